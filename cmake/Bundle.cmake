@@ -1,0 +1,65 @@
+# The asset bundle: src/ plus the pdf.js files, packed by config/pack_bundle.mjs
+# into generated sources that are compiled into the program.
+
+find_program(NODE_EXECUTABLE node REQUIRED)
+set(VELIRA_PDFJS_DIR ${CMAKE_SOURCE_DIR}/node_modules/pdfjs-dist)
+if(NOT EXISTS ${VELIRA_PDFJS_DIR}/build/pdf.mjs)
+  message(FATAL_ERROR "pdfjs-dist is not installed: run 'npm ci' in ${CMAKE_SOURCE_DIR}")
+endif()
+
+set(VELIRA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(VELIRA_ENGINE_DIR ${CMAKE_BINARY_DIR}/engine)
+file(MAKE_DIRECTORY ${VELIRA_GENERATED_DIR} ${VELIRA_ENGINE_DIR})
+
+# pdf.js with the program's own changes to its save path.
+file(GLOB VELIRA_ENGINE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/engine/*)
+add_custom_command(
+  OUTPUT ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/config/engine/prepare.mjs ${VELIRA_ENGINE_DIR}
+  DEPENDS ${VELIRA_ENGINE_INPUTS} ${VELIRA_PDFJS_DIR}/build/pdf.mjs ${VELIRA_PDFJS_DIR}/build/pdf.worker.mjs
+  COMMENT "Patching the pdf.js engine"
+  VERBATIM)
+
+file(GLOB_RECURSE VELIRA_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*)
+set(VELIRA_BUNDLE_OUTPUTS
+  ${VELIRA_GENERATED_DIR}/bundle_index.cpp
+  ${VELIRA_GENERATED_DIR}/bundle_blob.S
+  ${VELIRA_GENERATED_DIR}/bundle.bin)
+add_custom_command(
+  OUTPUT ${VELIRA_BUNDLE_OUTPUTS}
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/config/pack_bundle.mjs
+          --src ${CMAKE_SOURCE_DIR}/src --engine ${VELIRA_ENGINE_DIR}
+          --pdfjs ${VELIRA_PDFJS_DIR} --out ${VELIRA_GENERATED_DIR}
+  DEPENDS ${VELIRA_PAGE_SOURCES} ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
+          ${CMAKE_SOURCE_DIR}/config/pack_bundle.mjs ${CMAKE_SOURCE_DIR}/config/perfect_hash.mjs
+          ${CMAKE_SOURCE_DIR}/package-lock.json
+  COMMENT "Packing the asset bundle"
+  VERBATIM)
+add_custom_target(velira_bundle DEPENDS ${VELIRA_BUNDLE_OUTPUTS})
+set_source_files_properties(${VELIRA_GENERATED_DIR}/bundle_blob.S PROPERTIES
+  OBJECT_DEPENDS ${VELIRA_GENERATED_DIR}/bundle.bin)
+set(VELIRA_BUNDLE_SOURCES ${VELIRA_GENERATED_DIR}/bundle_index.cpp ${VELIRA_GENERATED_DIR}/bundle_blob.S)
+
+# Compiles a text file into the program as `std::string_view <symbol>()`.
+function(velira_embed_text out_var input symbol)
+  set(output ${VELIRA_GENERATED_DIR}/${symbol}.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/${input} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+    VERBATIM)
+  set(${out_var} ${output} PARENT_SCOPE)
+endfunction()
+
+# Compiles a binary file into the program as `std::span<const unsigned char> <symbol>()`.
+function(velira_embed_binary out_var input symbol)
+  set(output ${VELIRA_GENERATED_DIR}/${symbol}.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -DBINARY=1 -P ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/${input} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+    VERBATIM)
+  set(${out_var} ${output} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,13 @@
+# cmake -DINPUT=file -DOUTPUT=file.cpp -DSYMBOL=name [-DBINARY=1] -P EmbedText.cmake
+if(BINARY)
+  file(READ ${INPUT} content HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${content}")
+  file(WRITE ${OUTPUT} "// Generated from ${INPUT}. Do not edit.\n#include <span>\nnamespace velira {\nnamespace { constexpr unsigned char kData[] = {${bytes}}; }\nstd::span<const unsigned char> ${SYMBOL}() { return kData; }\n}  // namespace velira\n")
+  return()
+endif()
+file(READ ${INPUT} content)
+string(FIND "${content}" ")__embedded__\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "${INPUT} contains the raw-string delimiter")
+endif()
+file(WRITE ${OUTPUT} "// Generated from ${INPUT}. Do not edit.\n#include <string_view>\nnamespace velira {\nstd::string_view ${SYMBOL}() {\n  return R\"__embedded__(${content})__embedded__\";\n}\n}  // namespace velira\n")

@@ -1,0 +1,66 @@
+#pragma once
+// Everything the host knows about itself, fixed at build time.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/bundle.h"
+
+namespace velira::config {
+
+inline constexpr std::string_view kProductName = "Velira PDF";
+inline constexpr std::string_view kVersion = "1.1.0";
+inline constexpr std::string_view kIdentifier = "com.velirastudio.velirapdf";
+inline constexpr std::string_view kDescription = "Minimal, fast, branded PDF viewer";
+inline constexpr std::string_view kMaker = "Velira Studio";
+
+// The three schemes the web views reach the host through, and the host
+// name their URLs carry. Each also has an HTTP form on a reserved host
+// name (the way some web views reach custom schemes); the policies name both.
+inline constexpr std::string_view kAppScheme = "velira";
+inline constexpr std::string_view kCommandScheme = "velira-ipc";
+inline constexpr std::string_view kLocalFileScheme = "velira-file";
+inline constexpr std::string_view kSchemeHost = "localhost";
+
+// "velira://localhost" + key, e.g. for "/web/viewer.html".
+std::string app_url(std::string_view asset_key);
+// The origin pages of the bundle have: "velira://localhost".
+std::string app_origin();
+// "http://velira-ipc.localhost" for kCommandScheme, and so on.
+std::string http_form(std::string_view scheme);
+
+struct WindowSettings {
+  std::string label;
+  std::string page_key;  // asset key of the page it shows
+  std::string title;
+  int width = 0;         // inner size in logical pixels
+  int height = 0;
+  bool resizable = true;
+  bool created_at_start = false;
+};
+
+const WindowSettings& main_window();
+const WindowSettings& about_window();
+
+struct PolicyDirective {
+  std::string name;
+  std::vector<std::string> sources;
+};
+
+// The content security policy sent with every served page.
+const std::vector<PolicyDirective>& content_security_policy();
+
+// Glob patterns of the paths the local-file scheme may serve.
+const std::vector<std::string>& local_file_scope();
+
+// The read-only value the host runs from.
+struct Context {
+  const Bundle& bundle;
+};
+
+// Throws std::runtime_error when the build-time data is inconsistent (a
+// window whose page is not in the bundle).
+Context create_context();
+
+}  // namespace velira::config

@@ -1,0 +1,22 @@
+#pragma once
+// Which bridge operations the pages of which windows may call. Host
+// commands are not operations and are not listed here.
+
+#include <string_view>
+#include <vector>
+
+namespace velira::config {
+
+struct Grant {
+  bool local_only = true;                      // only pages served by the app scheme
+  std::vector<std::string_view> window_globs;  // glob patterns over window labels
+};
+
+// The grants of an operation; empty when it is not allowed at all.
+const std::vector<Grant>& grants_for(std::string_view operation);
+
+// True when a page of the window `label`, served by the app scheme or not
+// (`from_app_page`), may call `operation`.
+bool operation_allowed(std::string_view operation, std::string_view label, bool from_app_page);
+
+}  // namespace velira::config

@@ -1,0 +1,145 @@
+#include "host/core/paths_from_args.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/core/percent_encoding.h"
+#include "host/core/utf8.h"
+
+namespace velira {
+
+namespace {
+
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// The scheme of an absolute URL, lower-cased, or empty when `text` has none.
+std::string url_scheme(std::string_view text) {
+  if (text.empty() || !is_ascii_alpha(text[0])) return {};
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return lower(text.substr(0, i));
+    if (!is_ascii_alpha(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '+' &&
+        c != '-' && c != '.') {
+      return {};
+    }
+  }
+  return {};
+}
+
+struct FileUrl {
+  std::string host;                   // empty for the local machine
+  std::vector<std::string> segments;  // still percent-encoded, dot segments resolved
+};
+
+bool is_drive_segment(std::string_view segment) {
+  if (segment.size() == 2) return is_ascii_alpha(segment[0]) && (segment[1] == ':' || segment[1] == '|');
+  return segment.size() == 4 && is_ascii_alpha(segment[0]) && segment[1] == '%' && segment[2] == '3' &&
+         (segment[3] == 'A' || segment[3] == 'a');
+}
+
+FileUrl parse_file_url(std::string_view url) {
+  std::string rest(url.substr(url.find(':') + 1));
+  std::replace(rest.begin(), rest.end(), '\\', '/');  // file URLs treat "\" as "/"
+  rest = rest.substr(0, rest.find_first_of("?#"));
+
+  FileUrl parsed;
+  std::string_view path = rest;
+  if (path.starts_with("//")) {
+    path.remove_prefix(2);
+    const auto slash = path.find('/');
+    parsed.host = lower(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash);
+  }
+  if (parsed.host == "localhost") parsed.host.clear();
+  if (path.starts_with('/')) path.remove_prefix(1);
+
+  std::vector<std::string> raw;
+  for (std::size_t start = 0;;) {
+    const auto end = std::min(path.find('/', start), path.size());
+    raw.emplace_back(path.substr(start, end - start));
+    if (end == path.size()) break;
+    start = end + 1;
+  }
+  if (raw.size() == 1 && raw[0].empty()) raw.clear();
+
+  // Dot segments are resolved as URL parsers do; a dot segment at the end
+  // leaves an empty last segment (a trailing slash).
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const std::string folded = lower(raw[i]);
+    const bool is_last = i + 1 == raw.size();
+    if (folded == ".." || folded == ".%2e" || folded == "%2e." || folded == "%2e%2e") {
+      // The drive letter is never taken away by "..".
+      const bool only_drive = parsed.segments.size() == 1 && is_drive_segment(parsed.segments[0]);
+      if (!parsed.segments.empty() && !only_drive) parsed.segments.pop_back();
+      if (is_last) parsed.segments.emplace_back();
+    } else if (folded == "." || folded == "%2e") {
+      if (is_last) parsed.segments.emplace_back();
+    } else {
+      parsed.segments.push_back(raw[i]);
+    }
+  }
+  return parsed;
+}
+
+std::optional<std::string> decode_segment(std::string_view segment) {
+  std::string decoded = percent_decode(segment);
+  if (!is_utf8(decoded) || decoded.find('\0') != std::string::npos) return std::nullopt;
+  return decoded;
+}
+
+std::optional<std::string> to_windows_path(const FileUrl& url) {
+  std::string path;
+  auto segment = url.segments.begin();
+  if (url.host.empty()) {
+    if (segment == url.segments.end() || !is_drive_segment(*segment)) return std::nullopt;
+    path = std::string(1, (*segment)[0]) + ":";
+    ++segment;
+  } else {
+    path = "\\\\" + url.host;
+  }
+  for (; segment != url.segments.end(); ++segment) {
+    auto decoded = decode_segment(*segment);
+    if (!decoded) return std::nullopt;
+    path += "\\" + *decoded;
+  }
+  return path;
+}
+
+std::optional<std::string> to_posix_path(const FileUrl& url) {
+  if (!url.host.empty()) return std::nullopt;
+  std::string path;
+  for (const auto& segment : url.segments) {
+    auto decoded = decode_segment(segment);
+    if (!decoded) return std::nullopt;
+    path += "/" + *decoded;
+  }
+  return path.empty() ? "/" : path;
+}
+
+}  // namespace
+
+std::optional<std::string> file_url_to_path(std::string_view url, PathRule rule) {
+  if (url_scheme(url) != "file") return std::nullopt;
+  const FileUrl parsed = parse_file_url(url);
+  return rule == PathRule::Windows ? to_windows_path(parsed) : to_posix_path(parsed);
+}
+
+std::vector<std::string> paths_from_args(const std::vector<std::string>& arguments, PathRule rule) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& entry = arguments[i];
+    if (!entry.empty() && entry[0] == '-') continue;
+    auto converted = file_url_to_path(entry, rule);
+    paths.push_back(converted ? std::move(*converted) : entry);
+  }
+  return paths;
+}
+
+}  // namespace velira

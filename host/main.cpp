@@ -1,0 +1,3 @@
+#include "host/gtk/shell.h"
+
+int main(int argc, char** argv) { velira::run(argc, argv); }

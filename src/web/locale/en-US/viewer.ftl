@@ -1,0 +1,1 @@
+# Velira PDF viewer texts (en-US)

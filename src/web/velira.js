@@ -1,0 +1,1 @@
+// Velira's page module.
