@@ -307,6 +307,26 @@ describe("saves with other changes", () => {
   });
 });
 
+describe("update size", () => {
+  test("edits in a large outline write only the dictionaries they change", async () => {
+    const groups = Array.from({ length: 300 }, (_, g) => `G${g}:9[${Array.from({ length: 9 }, (_, k) => `G${g}.${k}`).join(" ")}]`);
+    const original = buildPdf({ outline: `3000|${groups.join(" ")}` }).bytes;
+    const saved = await saveWith(original, {
+      deleteOutline: [[150, 4]],
+      newOutline: [{ title: "X", pageIndex: 0, left: 0, top: 0 }],
+    });
+    const written = Buffer.from(saved.subarray(original.length)).toString("latin1").match(/^\d+ \d+ obj$/gm);
+    // G150.3, G150.5 and G150 for the deletion, G299 and X for the addition,
+    // the root for both.
+    assert.equal(written.length, 6);
+    const { outline, errors } = qpdfOutline(saved);
+    assert.deepEqual(errors, []);
+    assert.equal(outline.count, 3000);
+    assert.equal(outline.items[150].count, 8);
+    assert.equal(outline.items.at(-1).title, "X");
+  });
+});
+
 describe("saveDocument(options) in the library", () => {
   const WARNING = "saveDocument called while `annotationStorage` is empty";
   const X = { title: "X", pageIndex: 0, left: 0, top: 0 };
