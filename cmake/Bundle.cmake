@@ -30,6 +30,7 @@ add_custom_command(
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/config/pack_bundle.mjs
           --src ${CMAKE_SOURCE_DIR}/src --engine ${VELIRA_ENGINE_DIR}
           --pdfjs ${VELIRA_PDFJS_DIR} --out ${VELIRA_GENERATED_DIR}
+          --cache ${CMAKE_SOURCE_DIR}/.cache/brotli
   DEPENDS ${VELIRA_PAGE_SOURCES} ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
           ${CMAKE_SOURCE_DIR}/config/pack_bundle.mjs ${CMAKE_SOURCE_DIR}/config/perfect_hash.mjs
           ${CMAKE_SOURCE_DIR}/package-lock.json

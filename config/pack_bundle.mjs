@@ -4,12 +4,12 @@
 // index over the asset keys, the script hash list and the per-page lists of
 // inline-script hashes.
 //
-// usage: node config/pack_bundle.mjs --src DIR --engine DIR --pdfjs DIR --out DIR
+// usage: node config/pack_bundle.mjs --src DIR --engine DIR --pdfjs DIR --out DIR [--cache DIR]
 //
 // Writes OUT/bundle.bin (the streams, back to back), OUT/bundle_index.cpp and
 // OUT/bundle_blob.S (which pulls bundle.bin into the program). Compressed
-// streams are cached under OUT/.brotli-cache by content digest, so a rebuild
-// after a small change only compresses what changed.
+// streams are cached by content digest (in CACHE, else OUT/.brotli-cache), so
+// a rebuild after a small change only compresses what changed.
 
 import { createHash } from "node:crypto";
 import fs from "node:fs";
@@ -99,8 +99,9 @@ function compress(bytes, cacheDir) {
       [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
     },
   });
-  fs.writeFileSync(`${cached}.tmp`, stream);
-  fs.renameSync(`${cached}.tmp`, cached);
+  const temporary = `${cached}.${process.pid}.tmp`;
+  fs.writeFileSync(temporary, stream);
+  fs.renameSync(temporary, cached);
   return stream;
 }
 
@@ -171,7 +172,7 @@ function blobSource(binPath) {
 function main() {
   const args = parseArgs(process.argv.slice(2));
   const out = path.resolve(args.out);
-  const cacheDir = path.join(out, ".brotli-cache");
+  const cacheDir = path.resolve(args.cache ?? path.join(out, ".brotli-cache"));
   fs.mkdirSync(cacheDir, { recursive: true });
 
   const assets = collectAssets(args);

@@ -65,6 +65,8 @@ AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& setting
 
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
+  // window.close() and the end of an automation session close the window.
+  g_signal_connect_swapped(self->web_view_, "close", G_CALLBACK(gtk_widget_destroy), self->window_);
   webkit_web_view_load_uri(self->web_view_, config::app_url(settings.page_key).c_str());
   gtk_widget_show_all(GTK_WIDGET(self->window_));
   gtk_widget_grab_focus(GTK_WIDGET(self->web_view_));

@@ -1,0 +1,176 @@
+// Drives the real program through WebKitWebDriver. Every launch gets its own
+// session bus and its own XDG folders, so tests never meet another instance
+// (or a viewer the user is running); a restart can reuse a profile.
+
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Builder, Capabilities } from "selenium-webdriver";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const PROGRAM = process.env.VELIRA_PROGRAM ?? path.join(ROOT, "build/velira-pdf");
+
+export function tempDir(prefix = "velira-test-") {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// XDG folders of one test profile.
+export function makeProfile() {
+  const root = tempDir("velira-profile-");
+  const dirs = { root };
+  for (const name of ["data", "cache", "config", "runtime"]) {
+    dirs[name] = path.join(root, name);
+    fs.mkdirSync(dirs[name], { mode: 0o700 });
+  }
+  return dirs;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A private session bus: the single-instance rule works per bus.
+async function startBus() {
+  const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const address = await new Promise((resolve, reject) => {
+    let text = "";
+    bus.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve(text.split("\n")[0].trim());
+    });
+    bus.on("exit", (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+  });
+  return { process: bus, address };
+}
+
+async function waitForPort(port, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.on("error", () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+export function programEnv(profile, busAddress, extra = {}) {
+  return {
+    ...process.env,
+    DBUS_SESSION_BUS_ADDRESS: busAddress,
+    XDG_DATA_HOME: profile.data,
+    XDG_CACHE_HOME: profile.cache,
+    XDG_CONFIG_HOME: profile.config,
+    XDG_RUNTIME_DIR: profile.runtime,
+    NO_AT_BRIDGE: "1",
+    GTK_A11Y: "none",
+    ...extra,
+  };
+}
+
+export class App {
+  static async start({ args = [], profile = makeProfile(), env = {}, cwd = ROOT } = {}) {
+    const app = new App();
+    app.profile = profile;
+    app.bus = await startBus();
+    app.env = programEnv(profile, app.bus.address, env);
+    const port = await freePort();
+    app.driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env: app.env,
+      cwd,
+      stdio: ["ignore", "ignore", process.env.VELIRA_TEST_VERBOSE ? "inherit" : "ignore"],
+    });
+    await waitForPort(port);
+    const capabilities = new Capabilities();
+    capabilities.set("browserName", "Velira PDF");
+    capabilities.set("webkitgtk:browserOptions", { binary: PROGRAM, args: ["--automation", ...args] });
+    app.driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+    await app.waitFor(() => document.readyState === "complete");
+    return app;
+  }
+
+  // Runs `fn` in the page and returns its (awaited) result.
+  async run(fn, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+        .then((value) => done({ value }), (error) => done({ error: String(error && error.message || error) }));`;
+    const result = await this.driver.executeAsyncScript(script, ...args);
+    if (result && "error" in result) throw new Error(`in page: ${result.error}`);
+    return result?.value;
+  }
+
+  // Like run(), but a rejection comes back as { rejected: text }.
+  async settle(fn, ...args) {
+    return this.run(
+      `(...a) => Promise.resolve((${fn})(...a)).then((value) => ({ value }), (error) => ({ rejected: error && error.message || error }))`,
+      ...args,
+    );
+  }
+
+  async waitFor(fn, { timeoutMs = 15000, args = [] } = {}) {
+    const deadline = Date.now() + timeoutMs;
+    let last;
+    while (Date.now() < deadline) {
+      try {
+        last = await this.driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args);
+        if (last) return last;
+      } catch (error) {
+        last = error;
+      }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error(`timed out waiting for ${fn} (last: ${last})`);
+  }
+
+  // Runs the program once more in this app's session, as a second launch.
+  launchAgain(args, { cwd = ROOT } = {}) {
+    return runProgram(args, { env: this.env, cwd });
+  }
+
+  async quit() {
+    try {
+      await this.driver?.quit();
+    } catch {
+      // The session ends with the window; nothing left to close.
+    }
+    this.driverProcess?.kill();
+    this.bus?.process.kill();
+  }
+}
+
+// Runs the program without automation; resolves with its exit status and output.
+export function runProgram(args, { env = process.env, cwd = ROOT, timeoutMs = 20000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(PROGRAM, args, { env, cwd, stdio: ["ignore", "pipe", "pipe"] });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (d) => (stdout += d));
+    child.stderr.on("data", (d) => (stderr += d));
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error(`${PROGRAM} ${args.join(" ")} did not exit within ${timeoutMs} ms`));
+    }, timeoutMs);
+    child.on("exit", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stdout, stderr });
+    });
+  });
+}
