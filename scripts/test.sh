@@ -26,8 +26,7 @@ echo "== engine tests"
 "$node22" --test 'tests/engine/*.test.mjs' || failed+=(engine)
 
 echo "== end-to-end tests"
-xvfb-run -a -s "-screen 0 1400x1000x24" "$node22" --test --test-concurrency=2 'tests/e2e/*.test.mjs' \
-  || failed+=(e2e)
+xvfb-run -a -s "-screen 0 1400x1000x24" tests/run-e2e.sh || failed+=(e2e)
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -1,5 +1,6 @@
 // The host as the pages see it: window, bridge, launch files, single instance.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 import { App, makeProfile, programEnv, runProgram } from "../lib/app.mjs";
 
@@ -152,3 +153,33 @@ test("without a display the program reports the failure and exits non-zero", asy
   assert.notEqual(result.code, 0);
   assert.match(result.stderr, /error while building the application: cannot open a display/);
 });
+
+test("a second launch brings a minimised main window back", async () => {
+  const app = await App.start();
+  const wmState = (id) => execFileSync("xprop", ["-id", id, "WM_STATE"], { encoding: "utf8" });
+  try {
+    const [id] = await waitForValue(() => app.windowIds("Velira PDF"));
+    execFileSync("xdotool", ["windowminimize", "--sync", id]);
+    assert.match(wmState(id), /Iconic/);
+    await app.run(() => {
+      window.__opened = [];
+      return hostBridge.listen("open-file", (event) => window.__opened.push(event.payload));
+    });
+    const launch = await app.launchAgain(["x.pdf"]);
+    assert.equal(launch.code, 0);
+    await waitForValue(() => /Normal/.test(wmState(id)));
+    assert.deepEqual(await app.waitFor(() => window.__opened.length && window.__opened), [["x.pdf"]]);
+  } finally {
+    await app.quit();
+  }
+});
+
+async function waitForValue(fn, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = fn();
+    if (value && (!Array.isArray(value) || value.length)) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${fn}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}

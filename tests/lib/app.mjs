@@ -2,7 +2,7 @@
 // session bus and its own XDG folders, so tests never meet another instance
 // (or a viewer the user is running); a restart can reuse a profile.
 
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -143,6 +143,24 @@ export class App {
   // Runs the program once more in this app's session, as a second launch.
   launchAgain(args, { cwd = ROOT } = {}) {
     return runProgram(args, { env: this.env, cwd });
+  }
+
+  // The program's process id (WebKitWebDriver's child).
+  programPid() {
+    const out = execFileSync("pgrep", ["-P", String(this.driverProcess.pid)], { encoding: "utf8" });
+    return Number(out.trim().split("\n")[0]);
+  }
+
+  // X11 ids of the program's top-level windows titled `title`.
+  windowIds(title) {
+    try {
+      const out = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(this.programPid()), "--name", `^${title}$`], {
+        encoding: "utf8",
+      });
+      return out.trim().split("\n").filter(Boolean);
+    } catch {
+      return []; // xdotool exits 1 when nothing matches
+    }
   }
 
   async quit() {
