@@ -68,14 +68,14 @@ RangeAnswer answer_range(std::optional<std::string_view> header, std::uint64_t s
   if (equals == std::string_view::npos || !equals_ignoring_case(trim(value.substr(0, equals)), "bytes")) {
     return full(size);
   }
-  const std::string_view spec = trim(value.substr(equals + 1));
+  const std::string_view range_set = trim(value.substr(equals + 1));
   // Several ranges would need a multipart answer; HTTP lets a server send the
   // whole resource instead.
-  if (spec.find(',') != std::string_view::npos) return full(size);
-  const auto dash = spec.find('-');
+  if (range_set.find(',') != std::string_view::npos) return full(size);
+  const auto dash = range_set.find('-');
   if (dash == std::string_view::npos) return full(size);
-  const std::string_view first_text = trim(spec.substr(0, dash));
-  const std::string_view last_text = trim(spec.substr(dash + 1));
+  const std::string_view first_text = trim(range_set.substr(0, dash));
+  const std::string_view last_text = trim(range_set.substr(dash + 1));
 
   const RangeAnswer unsatisfiable{RangeAnswer::Kind::Unsatisfiable, 0, 0};
   if (first_text.empty()) {  // "-N": the last N bytes
