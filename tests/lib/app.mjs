@@ -41,7 +41,7 @@ function freePort() {
 }
 
 // A private session bus: the single-instance rule works per bus.
-async function startBus() {
+export async function startBus() {
   const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
     stdio: ["ignore", "pipe", "ignore"],
   });
