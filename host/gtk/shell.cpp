@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "host/core/paths_from_args.h"
+#include "host/core/save_pdf.h"
 #include "host/core/utf8.h"
 #include "host/gtk/app_window.h"
 #include "host/gtk/automation.h"
@@ -141,6 +142,7 @@ void run(int argc, char** argv) {
   static PendingFiles pending(paths_from_args(arguments));
   static CommandTable commands;
   add_pending_files_command(commands, pending);
+  add_save_pdf_command(commands);
 
   std::optional<config::Context> context;
   try {

@@ -1,0 +1,33 @@
+#pragma once
+// The save command `save_pdf` (Part 1.3): the page sends the complete bytes
+// of a file and its target path (header `x-save-path`, percent-encoded
+// UTF-8); the host writes them to "<target>.vl-saving" beside the target
+// and renames that over the target, so the target is never opened for
+// writing and a reader sees either the old or the new file.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/core/commands.h"
+
+namespace velira {
+
+// The system's message for an errno value followed by " (os error N)",
+// e.g. "No such file or directory (os error 2)". Thread-safe.
+std::string system_error_text(int code);
+
+// Writes `size` bytes to `path` through its temporary sibling and one
+// rename. Empty on success, otherwise the error text for the page.
+std::optional<std::string> save_file_atomically(const std::string& path, const unsigned char* data,
+                                                std::size_t size);
+
+// The whole command: header and body checks, then the save. Empty on
+// success, otherwise the error text of Part 1.3.
+std::optional<std::string> run_save_pdf(const CommandRequest& request);
+
+// `save_pdf`: synchronous; replies null or rejects with the error text.
+void add_save_pdf_command(CommandTable& table);
+
+}  // namespace velira
