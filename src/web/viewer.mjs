@@ -1,3 +1,74 @@
-// The viewer application (in progress): for now it only announces itself.
-const event = new CustomEvent("webviewerloaded", { bubbles: true, cancelable: true, detail: { source: window } });
-document.dispatchEvent(event);
+// The viewer's entry module: builds the configuration from the page's
+// elements, announces "webviewerloaded" (the page module sets its options
+// then) and starts the application, which initialises asynchronously.
+
+import { PDFViewerApplication } from "./app.mjs";
+import { AppOptions } from "./app_options.mjs";
+
+// The panels of the next issue (outline, thumbnails, find bar, printing,
+// document properties) are modules with install(app, config): list them here.
+const modules = [];
+
+window.PDFViewerApplication = PDFViewerApplication;
+window.PDFViewerApplicationOptions = AppOptions;
+
+function getViewerConfiguration() {
+  const $ = (id) => document.getElementById(id);
+  return {
+    appContainer: document.body,
+    mainContainer: $("viewerContainer"),
+    viewerContainer: $("viewer"),
+    loadingBar: $("loadingBar"),
+    toolbar: {
+      container: $("toolbarContainer"),
+      previous: $("previous"),
+      next: $("next"),
+      pageNumber: $("pageNumber"),
+      numPages: $("numPages"),
+      zoomIn: $("zoomInButton"),
+      zoomOut: $("zoomOutButton"),
+      scaleSelect: $("scaleSelect"),
+      customScaleOption: $("customScaleOption"),
+      print: $("printButton"),
+      download: $("downloadButton"),
+      viewFind: $("viewFindButton"),
+    },
+    secondaryToolbar: {
+      toggleButton: $("secondaryToolbarToggleButton"),
+      toolbar: $("secondaryToolbar"),
+      buttonContainer: $("secondaryToolbarButtonContainer"),
+    },
+    sidebar: {
+      outerContainer: $("outerContainer"),
+      sidebarContainer: $("sidebarContainer"),
+      toggleButton: $("sidebarToggleButton"),
+      thumbnailButton: $("viewThumbnail"),
+      outlineButton: $("viewOutline"),
+      thumbnailView: $("thumbnailView"),
+      outlineView: $("outlinesView"),
+      resizer: $("sidebarResizer"),
+    },
+    findBar: {
+      bar: $("findbar"),
+      toggleButton: $("viewFindButton"),
+    },
+    passwordPrompt: {
+      dialog: $("passwordDialog"),
+      label: $("passwordText"),
+      input: $("password"),
+      submitButton: $("passwordSubmit"),
+      cancelButton: $("passwordCancel"),
+    },
+    printContainer: $("printContainer"),
+  };
+}
+
+function start() {
+  const config = getViewerConfiguration();
+  const event = new CustomEvent("webviewerloaded", { bubbles: true, cancelable: true, detail: { source: window } });
+  document.dispatchEvent(event);
+  PDFViewerApplication.run(config, modules);
+}
+
+if (document.readyState === "interactive" || document.readyState === "complete") start();
+else document.addEventListener("DOMContentLoaded", start, { once: true });

@@ -1,0 +1,544 @@
+// Velira's viewer application: PDFViewerApplication on pdf.js's viewer
+// components. It loads one document at a time (ranged reading for the host's
+// local-file URLs), restores and records the view history, and saves through
+// the page module's hooks (window.veliraSaveFile, window.veliraBookmarks).
+//
+// Panels are separate modules (sidebar views, find bar, printing, document
+// properties ...): viewer.mjs hands them to run(); each is an object with
+// install(app, config) and optionally reset() (called on every close).
+
+import {
+  DownloadManager,
+  EventBus,
+  GenericL10n,
+  LinkTarget,
+  PDFFindController,
+  PDFLinkService,
+  PDFViewer,
+  ProgressBar,
+} from "./pdf_viewer.mjs";
+import { AppOptions } from "./app_options.mjs";
+import { isRangedUrl, openRangedSource } from "./ranged_transport.mjs";
+import { ViewHistory } from "./view_history.mjs";
+import { PasswordPrompt } from "./password_prompt.mjs";
+import { Toolbar } from "./toolbar.mjs";
+import { SecondaryToolbar } from "./secondary_toolbar.mjs";
+import { ViewsManager, SidebarView } from "./views_manager.mjs";
+import { bindKeyboard } from "./keyboard.mjs";
+
+const pdfjsLib = globalThis.pdfjsLib;
+const { AbortException, getDocument, getPdfFilenameFromUrl, GlobalWorkerOptions } = pdfjsLib;
+
+const PAGE_TITLE = "Velira PDF";
+const HISTORY_WRITE_DELAY = 200;
+
+export const PDFViewerApplication = {
+  initialized: false,
+  appConfig: null,
+  eventBus: null,
+  l10n: null,
+  pdfDocument: null,
+  pdfLoadingTask: null,
+  pdfViewer: null,
+  pdfLinkService: null,
+  findController: null,
+  pdfOutlineViewer: null, // the outline view module sets it
+  pdfThumbnailViewer: null,
+  pdfPrintService: null,
+  findBar: null,
+  viewsManager: null,
+  toolbar: null,
+  secondaryToolbar: null,
+  passwordPrompt: null,
+  downloadManager: null,
+  loadingBar: null,
+  store: null,
+  url: "",
+  baseUrl: "",
+  documentInfo: null,
+  metadata: null,
+  _docFilename: "",
+  _contentLength: null,
+  _saveInProgress: false,
+  _annotationStorageModified: false,
+  _initialViewSet: false,
+  _openGeneration: 0,
+  _modules: [],
+  _initializedCapability: Promise.withResolvers(),
+
+  get initializedPromise() {
+    return this._initializedCapability.promise;
+  },
+
+  get pagesCount() {
+    return this.pdfDocument?.numPages ?? 0;
+  },
+
+  get page() {
+    return this.pdfViewer?.currentPageNumber ?? 1;
+  },
+  set page(value) {
+    if (this.pdfDocument) this.pdfViewer.currentPageNumber = value;
+  },
+
+  async run(config, modules = []) {
+    try {
+      await this.initialize(config, modules);
+      this.initialized = true;
+      this._initializedCapability.resolve();
+      const url = AppOptions.get("defaultUrl");
+      if (url) await this.open({ url }).catch(() => {});
+    } catch (reason) {
+      console.error("Velira PDF: the viewer failed to start:", reason);
+      this._initializedCapability.reject(reason);
+    }
+  },
+
+  async initialize(config, modules) {
+    this.appConfig = config;
+    GlobalWorkerOptions.workerSrc = AppOptions.get("workerSrc");
+    const eventBus = (this.eventBus = new EventBus());
+    this.l10n = new GenericL10n(AppOptions.get("locale"));
+    this.l10n.translate(config.appContainer).catch(() => {});
+
+    const linkService = (this.pdfLinkService = new PDFLinkService({
+      eventBus,
+      externalLinkTarget: AppOptions.get("externalLinkTarget") || LinkTarget.BLANK,
+      externalLinkRel: "noopener noreferrer nofollow",
+    }));
+    this.downloadManager = new DownloadManager();
+    this.findController = new PDFFindController({ linkService, eventBus, updateMatchesCountOnProgress: true });
+    this.pdfViewer = new PDFViewer({
+      container: config.mainContainer,
+      viewer: config.viewerContainer,
+      eventBus,
+      linkService,
+      downloadManager: this.downloadManager,
+      findController: this.findController,
+      annotationMode: AppOptions.get("annotationMode"),
+      textLayerMode: AppOptions.get("textLayerMode"),
+      maxCanvasPixels: AppOptions.get("maxCanvasPixels"),
+      imageResourcesPath: "./images/",
+      l10n: this.l10n,
+    });
+    linkService.setViewer(this.pdfViewer);
+
+    this.loadingBar = new ProgressBar(config.loadingBar);
+    this.loadingBar.hide();
+    this.passwordPrompt = new PasswordPrompt(config.passwordPrompt);
+    this.toolbar = new Toolbar(config.toolbar, eventBus);
+    this.secondaryToolbar = new SecondaryToolbar(config.secondaryToolbar, eventBus);
+    this.viewsManager = new ViewsManager({ ...config.sidebar, eventBus });
+
+    this._bindEvents();
+    bindKeyboard(this);
+    this._bindLinks();
+
+    this._modules = modules;
+    for (const module of modules) {
+      try {
+        await module.install(this, config);
+      } catch (reason) {
+        console.error("Velira PDF: a viewer module failed to start:", reason);
+      }
+    }
+  },
+
+  _bindEvents() {
+    const { eventBus } = this;
+    eventBus.on("download", () => this.downloadOrSave());
+    eventBus.on("print", () => this.triggerPrinting());
+    eventBus.on("firstpage", () => this.pdfDocument && (this.page = 1));
+    eventBus.on("lastpage", () => this.pdfDocument && (this.page = this.pagesCount));
+    eventBus.on("nextpage", () => this.pdfViewer.nextPage());
+    eventBus.on("previouspage", () => this.pdfViewer.previousPage());
+    eventBus.on("zoomin", () => this.zoomIn());
+    eventBus.on("zoomout", () => this.zoomOut());
+    eventBus.on("zoomreset", () => this.zoomReset());
+    eventBus.on("rotatecw", () => this.rotatePages(90));
+    eventBus.on("rotateccw", () => this.rotatePages(-90));
+    eventBus.on("switchscrollmode", ({ mode }) => (this.pdfViewer.scrollMode = mode));
+    eventBus.on("switchspreadmode", ({ mode }) => (this.pdfViewer.spreadMode = mode));
+    eventBus.on("scalechanged", ({ value }) => {
+      this.pdfViewer.currentScaleValue = value;
+    });
+    eventBus.on("pagenumberchanged", ({ value }) => {
+      const viewer = this.pdfViewer;
+      if (!this.pdfDocument) return;
+      if (value !== "") viewer.currentPageLabel = value;
+      if (value !== viewer.currentPageNumber.toString() && value !== viewer.currentPageLabel) {
+        this.toolbar.setPageNumber(viewer.currentPageNumber, viewer.currentPageLabel);
+      }
+    });
+    eventBus.on("pagechanging", ({ pageNumber, pageLabel }) => {
+      this.toolbar.setPageNumber(pageNumber, pageLabel);
+    });
+    eventBus.on("scalechanging", ({ scale, presetValue }) => {
+      this.toolbar.setPageScale(presetValue, scale);
+    });
+    eventBus.on("updateviewarea", ({ location }) => this._recordLocation(location));
+    eventBus.on("rotationchanging", ({ pagesRotation, pageNumber }) => {
+      this._recordView({ rotation: pagesRotation });
+      this.pdfViewer.currentPageNumber = pageNumber;
+    });
+    eventBus.on("scrollmodechanged", ({ mode }) => this._recordView({ scrollMode: mode }));
+    eventBus.on("spreadmodechanged", ({ mode }) => this._recordView({ spreadMode: mode }));
+    eventBus.on("sidebarviewchanged", () => this._recordView({ sidebarView: this.viewsManager.visibleView }));
+    eventBus.on("namedaction", ({ action }) => {
+      if (action === "SaveAs") this.downloadOrSave();
+      else if (action === "Print") this.triggerPrinting();
+      else if (action === "Find") this.openFindBar();
+    });
+    eventBus.on("pagerendered", ({ pageNumber, error }) => {
+      if (error) console.error(`Velira PDF: page ${pageNumber} failed to render:`, error);
+    });
+    window.addEventListener("pagehide", () => this._flushHistory());
+  },
+
+  // External links leave through the host's URL opener when it has one;
+  // a target "_blank" link otherwise goes to the web view's new-window request.
+  _bindLinks() {
+    this.appConfig.viewerContainer.addEventListener("click", (event) => {
+      const link = event.target.closest?.("a[href]");
+      if (!link || link.target !== "_blank") return;
+      const opener = globalThis.hostBridge?.opener;
+      if (typeof opener?.openUrl !== "function") return;
+      event.preventDefault();
+      Promise.resolve()
+        .then(() => opener.openUrl(link.href))
+        .catch(() => {});
+    });
+  },
+
+  // ---- opening and closing ------------------------------------------------
+
+  async open(args) {
+    const url = typeof args === "string" ? args : args?.url;
+    await this.close();
+    const generation = ++this._openGeneration;
+    const superseded = () => generation !== this._openGeneration;
+
+    this.url = url ?? "";
+    this.baseUrl = this.url.split("#", 1)[0];
+    this._docFilename = getPdfFilenameFromUrl(this.url, "") || "";
+    this.loadingBar.show();
+    this.loadingBar.percent = NaN;
+
+    const params = {
+      cMapUrl: AppOptions.get("cMapUrl"),
+      standardFontDataUrl: AppOptions.get("standardFontDataUrl"),
+      wasmUrl: AppOptions.get("wasmUrl"),
+      iccUrl: AppOptions.get("iccUrl"),
+      rangeChunkSize: AppOptions.get("rangeChunkSize"),
+      disableAutoFetch: AppOptions.get("disableAutoFetch"),
+      isEvalSupported: AppOptions.get("isEvalSupported"),
+      enableXfa: AppOptions.get("enableXfa"),
+    };
+    try {
+      if (typeof url !== "string" || !url) throw new Error("No document to open.");
+      if (isRangedUrl(url)) {
+        Object.assign(params, await openRangedSource(url, {
+          chunkSize: params.rangeChunkSize,
+          filename: this._docFilename || null,
+        }));
+      } else {
+        params.url = url;
+      }
+    } catch (reason) {
+      if (superseded()) throw new AbortException("Loading aborted");
+      return this._loadFailed(reason);
+    }
+    if (superseded()) {
+      params.range?.abort();
+      throw new AbortException("Loading aborted");
+    }
+
+    const loadingTask = (this.pdfLoadingTask = getDocument(params));
+    loadingTask.onPassword = (updateCallback, reason) => {
+      this.loadingBar.hide();
+      this.passwordPrompt.open(updateCallback, reason);
+    };
+    loadingTask.onProgress = ({ loaded, total }) => {
+      if (total > 0 && params.data) this.loadingBar.percent = Math.round((100 * loaded) / total);
+    };
+
+    let pdfDocument;
+    try {
+      pdfDocument = await loadingTask.promise;
+    } catch (reason) {
+      if (loadingTask !== this.pdfLoadingTask) throw reason; // closed meanwhile
+      this.pdfLoadingTask = null;
+      loadingTask.destroy().catch(() => {});
+      return this._loadFailed(reason);
+    }
+    if (loadingTask !== this.pdfLoadingTask) throw new AbortException("Loading aborted");
+    this.transport = params.range ?? null;
+    await this._load(pdfDocument);
+  },
+
+  _loadFailed(reason) {
+    this.loadingBar.hide();
+    console.error("Velira PDF: the document could not be loaded:", reason);
+    this.url = this.baseUrl = this._docFilename = "";
+    this.eventBus.dispatch("documenterror", { source: this, message: reason?.message ?? String(reason), reason });
+    throw reason;
+  },
+
+  async _load(pdfDocument) {
+    this.pdfDocument = pdfDocument;
+    this._annotationStorageModified = false;
+    const { annotationStorage } = pdfDocument;
+    annotationStorage.onSetModified = () => {
+      if (this.pdfDocument === pdfDocument) this._annotationStorageModified = true;
+    };
+    annotationStorage.onResetModified = () => {
+      if (this.pdfDocument === pdfDocument) this._annotationStorageModified = false;
+    };
+
+    const { pdfViewer, pdfLinkService, findController } = this;
+    this.toolbar.setPagesCount(pdfDocument.numPages);
+    this.secondaryToolbar.setPagesCount(pdfDocument.numPages);
+    pdfLinkService.setDocument(pdfDocument, this.baseUrl);
+    pdfViewer.setDocument(pdfDocument);
+    findController.setDocument(pdfDocument);
+
+    this.store = AppOptions.get("disableHistory") ? null : new ViewHistory(pdfDocument.fingerprints[0]);
+    this._updateTitle(pdfDocument);
+
+    try {
+      await pdfViewer.firstPagePromise;
+    } catch (reason) {
+      console.error("Velira PDF: the first page could not be read:", reason);
+    }
+    if (this.pdfDocument !== pdfDocument) throw new AbortException("Loading aborted");
+    this._setInitialView(pdfDocument);
+    this.loadingBar.hide();
+    this.eventBus.dispatch("documentinit", { source: this });
+    this.eventBus.dispatch("documentloaded", { source: this });
+
+    // The outline after the first page has been drawn (or soon, if it is not).
+    const drawn = Promise.race([pdfViewer.onePageRendered, new Promise((r) => setTimeout(r, 2000))]);
+    drawn.then(async () => {
+      if (this.pdfDocument !== pdfDocument) return;
+      const outline = await pdfDocument.getOutline().catch(() => null);
+      if (this.pdfDocument !== pdfDocument) return;
+      if (this.pdfOutlineViewer) {
+        this.pdfOutlineViewer.render({ outline, pdfDocument });
+      } else {
+        this.eventBus.dispatch("outlineloaded", {
+          source: this,
+          outlineCount: outline?.length ?? 0,
+          currentOutlineItemPromise: Promise.resolve(false),
+        });
+      }
+    });
+  },
+
+  _setInitialView(pdfDocument) {
+    const stored = this.store?.stored ?? {};
+    const { pdfViewer } = this;
+    const pick = (option, storedValue, fallback) => {
+      const value = AppOptions.get(option);
+      return value >= 0 ? value : Number.isInteger(storedValue) ? storedValue : fallback;
+    };
+    const rotation = Number.isInteger(stored.rotation) && stored.rotation % 90 === 0 ? stored.rotation : 0;
+    if (rotation) pdfViewer.pagesRotation = rotation;
+    pdfViewer.scrollMode = pick("scrollModeOnLoad", stored.scrollMode, 0);
+    pdfViewer.spreadMode = pick("spreadModeOnLoad", stored.spreadMode, 0);
+    this.viewsManager.setInitialView(pick("sidebarViewOnLoad", stored.sidebarView, SidebarView.NONE));
+
+    const defaultZoom = AppOptions.get("defaultZoomValue");
+    if (stored.page > 0 && stored.page <= pdfDocument.numPages && !defaultZoom) {
+      const zoom = stored.zoom ?? "auto";
+      const hash = `page=${stored.page}&zoom=${zoom},${stored.scrollLeft ?? 0},${stored.scrollTop ?? 0}`;
+      this.pdfLinkService.setHash(hash);
+    }
+    if (!pdfViewer.currentScaleValue) pdfViewer.currentScaleValue = defaultZoom || "auto";
+    this._initialViewSet = true;
+    this.toolbar.setPageNumber(pdfViewer.currentPageNumber, pdfViewer.currentPageLabel);
+    // Keyboard scrolling works at once.
+    if (!this.appConfig.appContainer.contains(document.activeElement) || document.activeElement === document.body) {
+      this.appConfig.mainContainer.focus({ preventScroll: true });
+    }
+  },
+
+  async _updateTitle(pdfDocument) {
+    document.title = this._docFilename || PAGE_TITLE;
+    try {
+      const { info, metadata, contentDispositionFilename, contentLength } = await pdfDocument.getMetadata();
+      if (this.pdfDocument !== pdfDocument) return;
+      this.documentInfo = info;
+      this.metadata = metadata;
+      this._contentLength ??= contentLength;
+      if (contentDispositionFilename) this._docFilename = contentDispositionFilename;
+      const title = metadata?.get("dc:title") || info?.Title;
+      if (title && typeof title === "string" && title.trim()) document.title = title.trim();
+    } catch {
+      // The title stays the file name.
+    }
+  },
+
+  async close() {
+    this.passwordPrompt?.cancel();
+    ++this._openGeneration;
+    if (!this.pdfLoadingTask) return;
+    if (this.pdfDocument && this._annotationStorageModified && this.pdfDocument.annotationStorage.size > 0) {
+      try {
+        await this.downloadOrSave();
+      } catch (reason) {
+        console.error("Velira PDF: saving before close failed:", reason);
+      }
+    }
+    this._flushHistory();
+    const loadingTask = this.pdfLoadingTask;
+    this.pdfLoadingTask = null;
+    const hadDocument = !!this.pdfDocument;
+    this.pdfDocument = null;
+    this.transport = null;
+    this.store = null;
+    this._initialViewSet = false;
+    this._annotationStorageModified = false;
+    this.url = this.baseUrl = this._docFilename = "";
+    this.documentInfo = this.metadata = this._contentLength = null;
+    if (hadDocument) {
+      this.pdfViewer.setDocument(null);
+      this.pdfLinkService.setDocument(null);
+      this.findController.setDocument(null);
+    }
+    this.toolbar.reset();
+    this.secondaryToolbar.reset();
+    this.viewsManager.reset();
+    this.loadingBar.hide();
+    for (const module of this._modules) {
+      try {
+        module.reset?.(this);
+      } catch (reason) {
+        console.error(reason);
+      }
+    }
+    document.title = PAGE_TITLE;
+    this.eventBus.dispatch("documentclosed", { source: this });
+    await loadingTask.destroy().catch(() => {});
+  },
+
+  // ---- view history ---------------------------------------------------------
+
+  _pendingView: null,
+  _historyTimer: null,
+
+  _recordLocation(location) {
+    if (!this._initialViewSet || !location) return;
+    this._recordView({
+      page: location.pageNumber,
+      zoom: location.scale,
+      scrollLeft: location.left,
+      scrollTop: location.top,
+      rotation: location.rotation,
+    });
+  },
+
+  _recordView(properties) {
+    if (!this.store || !this._initialViewSet) return;
+    this._pendingView = { store: this.store, view: { ...this._pendingView?.view, ...properties } };
+    this._historyTimer ??= setTimeout(() => this._flushHistory(), HISTORY_WRITE_DELAY);
+  },
+
+  _flushHistory() {
+    clearTimeout(this._historyTimer);
+    this._historyTimer = null;
+    const pending = this._pendingView;
+    this._pendingView = null;
+    pending?.store.setMultiple(pending.view);
+  },
+
+  // ---- view commands --------------------------------------------------------
+
+  zoomIn(steps, origin) {
+    if (this.pdfDocument) this.pdfViewer.increaseScale({ steps, origin, drawingDelay: 100 });
+  },
+  zoomOut(steps, origin) {
+    if (this.pdfDocument) this.pdfViewer.decreaseScale({ steps, origin, drawingDelay: 100 });
+  },
+  zoomReset() {
+    if (this.pdfDocument) this.pdfViewer.currentScaleValue = "auto";
+  },
+  rotatePages(delta) {
+    if (this.pdfDocument) this.pdfViewer.pagesRotation += delta;
+  },
+  openFindBar() {
+    if (this.findBar) this.findBar.open();
+    else this.eventBus.dispatch("findbaropen", { source: this });
+  },
+  triggerPrinting() {
+    if (!this.pdfDocument) return;
+    if (this.pdfPrintService) this.pdfPrintService.print();
+    else this.eventBus.dispatch("printrequested", { source: this });
+  },
+  get isDialogOpen() {
+    return !!document.querySelector("dialog[open]");
+  },
+
+  // ---- saving (Part 4.2) ----------------------------------------------------
+
+  get _saveOptions() {
+    try {
+      return window.veliraBookmarks?.saveOptions?.() ?? null;
+    } catch (reason) {
+      console.error("Velira PDF: saveOptions failed:", reason);
+      return null;
+    }
+  },
+
+  async downloadOrSave() {
+    if (!this.downloadManager) return;
+    const { classList } = this.appConfig.appContainer;
+    classList.add("wait");
+    try {
+      const edited = (this.pdfDocument?.annotationStorage.size ?? 0) > 0 || this._saveOptions !== null;
+      await (edited ? this.save() : this.download());
+    } finally {
+      classList.remove("wait");
+    }
+  },
+
+  async save() {
+    if (!this.downloadManager || this._saveInProgress) return;
+    this._saveInProgress = true;
+    try {
+      const data = await this.pdfDocument.saveDocument(this._saveOptions);
+      let written;
+      if (typeof window.veliraSaveFile === "function") {
+        written = await window.veliraSaveFile(data, this.filename);
+      } else {
+        this.downloadManager.download(data, this.baseUrl, this.filename);
+        written = true;
+      }
+      if (written) this.eventBus.dispatch("veliradocumentsaved", { source: this });
+    } catch (reason) {
+      console.error("Error when saving the document:", reason);
+      await this.download();
+    } finally {
+      this._saveInProgress = false;
+    }
+  },
+
+  async download() {
+    if (!this.downloadManager) return;
+    let data = null;
+    try {
+      data = await (this.pdfDocument ?? this.pdfLoadingTask)?.getData();
+    } catch {
+      data = null;
+    }
+    if (data && typeof window.veliraSaveFile === "function") {
+      await window.veliraSaveFile(data, this.filename);
+      return;
+    }
+    if (data) this.downloadManager.download(data, this.baseUrl, this.filename);
+  },
+
+  // The engine's file name: the loader's, else the last part of the URL.
+  get filename() {
+    return this._docFilename || getPdfFilenameFromUrl(this.url || "", "") || "document.pdf";
+  },
+};

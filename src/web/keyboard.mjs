@@ -1,0 +1,167 @@
+// The viewer's keyboard, on the window in the bubbling phase: the page
+// module's capture-phase listener (Ctrl+O, Ctrl+W, Ctrl+Tab, Ctrl+B) runs
+// first and can consume keys before they get here.
+
+const ScrollMode = { PAGE: 3 };
+
+function isEditable(target) {
+  return !!target?.closest?.("input, textarea, select, [contenteditable=''], [contenteditable='true']");
+}
+
+export function bindKeyboard(app) {
+  const { eventBus, appConfig } = app;
+  const container = appConfig.mainContainer;
+
+  // Keys that scroll natively need the focus in the viewer's container.
+  const focusViewer = () => {
+    const active = document.activeElement;
+    if (!active || active === document.body || active === appConfig.appContainer) {
+      container.focus({ preventScroll: true });
+    }
+  };
+
+  window.addEventListener("keydown", (event) => {
+    if (event.defaultPrevented) return;
+    const ctrl = event.ctrlKey || event.metaKey;
+    const { shiftKey: shift, altKey: alt } = event;
+    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    let handled = false;
+
+    if (ctrl && !alt) {
+      switch (key) {
+        case "s":
+          if (shift) break;
+          if (!app.isDialogOpen) eventBus.dispatch("download", { source: window });
+          handled = true;
+          break;
+        case "f":
+          if (shift) break;
+          app.openFindBar();
+          handled = true;
+          break;
+        case "p":
+          if (shift) break;
+          app.triggerPrinting();
+          handled = true;
+          break;
+        case "g":
+          if (!app.findBar?.isOpen) break;
+          eventBus.dispatch("findagain", { source: window, findPrevious: shift });
+          handled = true;
+          break;
+        case "+":
+        case "=":
+          app.zoomIn();
+          handled = true;
+          break;
+        case "-":
+        case "_":
+          app.zoomOut();
+          handled = true;
+          break;
+        case "0":
+          app.zoomReset();
+          handled = true;
+          break;
+        case "Home":
+          eventBus.dispatch("firstpage", { source: window });
+          handled = true;
+          break;
+        case "End":
+          eventBus.dispatch("lastpage", { source: window });
+          handled = true;
+          break;
+      }
+    } else if (!ctrl && !alt && !isEditable(event.target) && !app.isDialogOpen && app.pdfDocument) {
+      const viewer = app.pdfViewer;
+      const pageMode = viewer.scrollMode === ScrollMode.PAGE || viewer.isVerticalScrollbarEnabled === false;
+      const noHorizontalScroll = container.scrollWidth <= container.clientWidth;
+      switch (key) {
+        case "F3":
+          if (app.findBar?.isOpen) {
+            eventBus.dispatch("findagain", { source: window, findPrevious: shift });
+            handled = true;
+          }
+          break;
+        case "Home":
+          if (shift) break;
+          eventBus.dispatch("firstpage", { source: window });
+          handled = true;
+          break;
+        case "End":
+          if (shift) break;
+          eventBus.dispatch("lastpage", { source: window });
+          handled = true;
+          break;
+        case "n":
+        case "j":
+          viewer.nextPage();
+          handled = true;
+          break;
+        case "p":
+        case "k":
+          viewer.previousPage();
+          handled = true;
+          break;
+        case "PageDown":
+        case "PageUp":
+          if (pageMode) {
+            if (key === "PageDown") viewer.nextPage();
+            else viewer.previousPage();
+            handled = true;
+          } else {
+            focusViewer();
+          }
+          break;
+        case "ArrowRight":
+        case "ArrowLeft":
+          if (noHorizontalScroll || pageMode) {
+            if (key === "ArrowRight") viewer.nextPage();
+            else viewer.previousPage();
+            handled = true;
+          } else {
+            focusViewer();
+          }
+          break;
+        case "ArrowDown":
+        case "ArrowUp":
+        case " ":
+          if (pageMode) {
+            if (key === "ArrowUp" || shift) viewer.previousPage();
+            else viewer.nextPage();
+            handled = true;
+          } else {
+            focusViewer();
+          }
+          break;
+        case "r":
+          app.rotatePages(shift ? -90 : 90);
+          handled = true;
+          break;
+        case "R":
+          app.rotatePages(-90);
+          handled = true;
+          break;
+      }
+    }
+    if (handled) event.preventDefault();
+  });
+
+  // Ctrl+wheel zooms around the pointer.
+  let wheelDelta = 0;
+  container.addEventListener(
+    "wheel",
+    (event) => {
+      if (!(event.ctrlKey || event.metaKey) || !app.pdfDocument) return;
+      event.preventDefault();
+      const pixels = event.deltaMode === WheelEvent.DOM_DELTA_LINE ? event.deltaY * 30 : event.deltaY;
+      wheelDelta += pixels;
+      const steps = Math.trunc(wheelDelta / 50) || Math.sign(wheelDelta);
+      wheelDelta = 0;
+      const origin = [event.clientX, event.clientY];
+      if (steps < 0) app.zoomIn(-steps, origin);
+      else if (steps > 0) app.zoomOut(steps, origin);
+    },
+    { passive: false },
+  );
+}

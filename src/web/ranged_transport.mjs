@@ -1,0 +1,80 @@
+// Ranged reading for URLs that pdf.js would otherwise read whole (it only
+// uses HTTP range requests for http:/https:): a PDFDataRangeTransport fed by
+// fetch() with Range headers. The first request reads the head of the file
+// and learns the file's length from its Content-Range.
+
+const { PDFDataRangeTransport, ResponseException } = globalThis.pdfjsLib;
+
+export function isRangedUrl(url) {
+  try {
+    return !/^(https?|data|blob):$/.test(new URL(url, document.baseURI).protocol);
+  } catch {
+    return false;
+  }
+}
+
+function responseError(response, url) {
+  const missing = response.status === 404 || response.status === 0;
+  const text = missing ? `Missing PDF "${url}".` : `Unexpected server response (${response.status}) while retrieving PDF "${url}".`;
+  return new ResponseException(text, response.status, missing);
+}
+
+function totalFromContentRange(header) {
+  const match = /\/(\d+)\s*$/.exec(header ?? "");
+  return match ? Number(match[1]) : NaN;
+}
+
+class FetchRangeTransport extends PDFDataRangeTransport {
+  #url;
+  #abort = new AbortController();
+
+  constructor(url, length, initialData, filename) {
+    super(length, initialData, false, filename);
+    this.#url = url;
+    this.stats = { requests: 1, bytes: initialData.length };
+  }
+
+  requestDataRange(begin, end) {
+    const signal = this.#abort.signal;
+    this.stats.requests++;
+    const read = async (attempt) => {
+      const response = await fetch(this.#url, { headers: { Range: `bytes=${begin}-${end - 1}` }, signal });
+      if (response.status !== 206 && response.status !== 200) throw responseError(response, this.#url);
+      let chunk = new Uint8Array(await response.arrayBuffer());
+      if (response.status === 200) chunk = chunk.subarray(begin, end); // a server without ranges
+      this.stats.bytes += chunk.length;
+      this.onDataRange(begin, chunk);
+    };
+    read(0).catch((reason) => {
+      if (signal.aborted) return;
+      // One retry: a transient failure must not leave the page waiting for ever.
+      read(1).catch((again) => {
+        if (!signal.aborted) console.error(`Velira PDF: reading bytes ${begin}-${end} failed:`, again);
+      });
+    });
+  }
+
+  abort() {
+    this.#abort.abort();
+  }
+}
+
+// Resolves with the getDocument() source fields for `url`: { range } for a
+// file longer than the first chunk, else { data } holding the whole file.
+export async function openRangedSource(url, { chunkSize = 65536, filename = null } = {}) {
+  let response;
+  try {
+    response = await fetch(url, { headers: { Range: `bytes=0-${chunkSize - 1}` } });
+  } catch (reason) {
+    throw new ResponseException(`Missing PDF "${url}".`, 0, true);
+  }
+  if (response.status === 416) {
+    // An empty file: let the engine report it as an invalid PDF.
+    return { data: new Uint8Array(0) };
+  }
+  if (response.status !== 206 && response.status !== 200) throw responseError(response, url);
+  const head = new Uint8Array(await response.arrayBuffer());
+  const length = response.status === 206 ? totalFromContentRange(response.headers.get("content-range")) : head.length;
+  if (!Number.isFinite(length) || head.length >= length) return { data: head };
+  return { range: new FetchRangeTransport(url, length, head, filename) };
+}

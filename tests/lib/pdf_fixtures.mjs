@@ -1,0 +1,87 @@
+// PDF fixtures for the viewer's end-to-end tests and benchmarks: pages with
+// visible text, an optional form field, an optional outline, and a large
+// file whose bulk is an unreferenced stream written as a hole (a sparse file),
+// so a 200 MB or 1 GB document costs no disk and no time to make.
+
+import crypto from "node:crypto";
+import fs from "node:fs";
+
+const latin1 = (s) => Buffer.from(s, "latin1");
+
+function stream(content, extra = "") {
+  return `<< /Length ${Buffer.byteLength(content, "latin1")}${extra} >>\nstream\n${content}\nendstream`;
+}
+
+// Objects: Map number -> body text. `hole`: { after: objNum, size } inserts an
+// unreferenced stream object of `size` zero bytes (sparse) after that object.
+export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole = null, id = file } = {}) {
+  const nums = [...objects.keys()].sort((a, b) => a - b);
+  const holeNum = hole ? nums.at(-1) + 1 : null;
+  const size = (holeNum ?? nums.at(-1)) + 1;
+  const fd = fs.openSync(file, "w");
+  let offset = 0;
+  const offsets = new Map();
+  const write = (text) => {
+    const bytes = latin1(text);
+    fs.writeSync(fd, bytes, 0, bytes.length, offset);
+    offset += bytes.length;
+  };
+  write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+  for (const num of nums) {
+    offsets.set(num, offset);
+    write(`${num} 0 obj\n${objects.get(num)}\nendobj\n`);
+    if (hole && hole.after === num) {
+      offsets.set(holeNum, offset);
+      write(`${holeNum} 0 obj\n<< /Length ${hole.size} >>\nstream\n`);
+      offset += hole.size; // left as a hole: zeros on reading
+      write("\nendstream\nendobj\n");
+    }
+  }
+  const startXref = offset;
+  let xref = `xref\n0 ${size}\n0000000000 65535 f \n`;
+  for (let num = 1; num < size; num++) {
+    xref += offsets.has(num) ? `${String(offsets.get(num)).padStart(10, "0")} 00000 n \n` : "0000000000 00000 f \n";
+  }
+  const digest = crypto.createHash("md5").update(String(id)).digest("hex");
+  write(`${xref}trailer\n<< /Size ${size} /Root ${root}${info ? ` /Info ${info}` : ""} /ID [<${digest}> <${digest}>] >>\nstartxref\n${startXref}\n%%EOF\n`);
+  fs.closeSync(fd);
+  return fs.statSync(file).size;
+}
+
+// A document of `pages` letter pages, each showing "Page n" in large type,
+// optionally with a text form field on page 1 and a flat outline.
+export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, title = null } = {}) {
+  const objects = new Map();
+  const fontNum = 4;
+  const pageNums = Array.from({ length: pages }, (_, i) => 10 + 2 * i);
+  const fieldNum = 8;
+  let catalog = "<< /Type /Catalog /Pages 2 0 R";
+  if (form) catalog += ` /AcroForm << /Fields [${fieldNum} 0 R] /DA (/Helv 14 Tf 0 g) /DR << /Font << /Helv ${fontNum} 0 R >> >> >>`;
+  if (outline) catalog += " /Outlines 5 0 R /PageMode /UseOutlines";
+  catalog += " >>";
+  objects.set(1, catalog);
+  objects.set(2, `<< /Type /Pages /Kids [${pageNums.map((n) => `${n} 0 R`).join(" ")}] /Count ${pages} >>`);
+  objects.set(fontNum, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  if (title) objects.set(3, `<< /Title (${title}) >>`);
+  pageNums.forEach((num, i) => {
+    const text = `BT /F1 48 Tf 72 650 Td (Page ${i + 1}) Tj ET\nBT /F1 14 Tf 72 600 Td (Velira viewer fixture, page ${i + 1} of ${pages}.) Tj ET\n` +
+      `0.094 0 0.678 RG 4 w 72 560 m 540 560 l S`;
+    const annots = form && i === 0 ? ` /Annots [${fieldNum} 0 R]` : "";
+    objects.set(num, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${fontNum} 0 R >> >> /Contents ${num + 1} 0 R${annots} >>`);
+    objects.set(num + 1, stream(text));
+  });
+  if (form) {
+    objects.set(fieldNum, `<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /F 4 /Rect [72 480 372 510] /P ${pageNums[0]} 0 R /DA (/Helv 14 Tf 0 g) /MK << /BC [0 0 0] /BG [1 1 1] >> >>`);
+  }
+  if (outline) {
+    // Outline root 5, items 100.. (one per first three pages).
+    const count = Math.min(pages, 3);
+    const itemNums = Array.from({ length: count }, (_, i) => 100 + i);
+    objects.set(5, `<< /Type /Outlines /First ${itemNums[0]} 0 R /Last ${itemNums.at(-1)} 0 R /Count ${count} >>`);
+    itemNums.forEach((num, i) => {
+      const links = [i > 0 ? `/Prev ${num - 1} 0 R` : "", i < count - 1 ? `/Next ${num + 1} 0 R` : ""].join(" ");
+      objects.set(num, `<< /Title (Chapter ${i + 1}) /Parent 5 0 R ${links} /Dest [${pageNums[i]} 0 R /XYZ 0 792 null] >>`);
+    });
+  }
+  return writePdfFile(file, objects, { info: title ? "3 0 R" : null, hole: hole ? { after: pageNums.at(-1) + 1, size: hole } : null });
+}
