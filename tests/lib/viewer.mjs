@@ -1,0 +1,86 @@
+// Helpers for the viewer's end-to-end tests: opening documents through the
+// application object, the program's own process (for its read counters),
+// screenshots measured with ImageMagick, and bytes handed to the page's save
+// hook.
+
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+
+// Opens `file` with PDFViewerApplication.open({ url: hostBridge.fileUrl(file) }).
+// Resolves with { value } or { rejected } and the "documenterror" seen.
+export function openFile(app, file) {
+  return app.run(async (p) => {
+    const app = PDFViewerApplication;
+    await app.initializedPromise;
+    let documentError = null;
+    const onError = (event) => (documentError = event.message);
+    app.eventBus.on("documenterror", onError);
+    try {
+      await app.open({ url: hostBridge.fileUrl(p) });
+      return { value: { pages: app.pagesCount, fingerprint: app.pdfDocument.fingerprints[0] } };
+    } catch (error) {
+      return { rejected: String(error?.message ?? error), name: error?.name, documentError };
+    } finally {
+      app.eventBus.off("documenterror", onError);
+    }
+  }, file);
+}
+
+// The program's process: a child of WebKitWebDriver named velira-pdf.
+export function programPid(app) {
+  const driverPid = app.driverProcess.pid;
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      if (ppid === driverPid && comm.startsWith("velira-pdf")) return Number(entry);
+    } catch {
+      // The process went away meanwhile.
+    }
+  }
+  throw new Error("the program's process was not found");
+}
+
+// Bytes the process has read through read(2) and friends so far.
+export function bytesRead(pid) {
+  const io = fs.readFileSync(`/proc/${pid}/io`, "utf8");
+  return Number(/^rchar:\s*(\d+)/m.exec(io)[1]);
+}
+
+// Saves a screenshot and returns the fraction of dark pixels in a region.
+export async function darkFraction(app, file, { x, y, width, height }) {
+  fs.writeFileSync(file, await app.driver.takeScreenshot(), "base64");
+  const out = execFileSync("convert", [
+    file, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-colorspace", "Gray",
+    "-threshold", "50%", "-negate", "-format", "%[fx:mean]", "info:",
+  ]).toString();
+  return Number(out);
+}
+
+// Installs window.veliraSaveFile capturing what the viewer hands over.
+export function captureSaves(app, { result = true } = {}) {
+  return app.run((answer) => {
+    window.__saves = [];
+    window.__savedEvents = 0;
+    PDFViewerApplication.eventBus.on("veliradocumentsaved", () => window.__savedEvents++);
+    window.veliraSaveFile = async (data, name) => {
+      const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+      let binary = "";
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      window.__saves.push({ name, base64: btoa(binary) });
+      return answer;
+    };
+  }, result);
+}
+
+export async function takeSaves(app, dir) {
+  const saves = await app.run(() => window.__saves.splice(0));
+  return saves.map((save, i) => {
+    const file = path.join(dir, `saved-${Date.now()}-${i}.pdf`);
+    fs.writeFileSync(file, Buffer.from(save.base64, "base64"));
+    return { name: save.name, file };
+  });
+}
