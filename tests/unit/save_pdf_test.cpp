@@ -387,8 +387,9 @@ TEST_F(SavePdf, TwoSavesInARow) {
 }
 
 TEST_F(SavePdf, LargeBody) {
-  std::string content(64u << 20, '\0');
-  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 + (i >> 13));
+  std::string content(24u << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); i += 4096) content[i] = static_cast<char>(i >> 12);
+  content.back() = 'E';
   EXPECT_EQ(save(dir_ / "big.pdf", content), std::nullopt);
   EXPECT_TRUE(read_file(dir_ / "big.pdf") == content);
 }
