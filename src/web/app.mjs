@@ -27,7 +27,7 @@ import { ViewsManager, SidebarView } from "./views_manager.mjs";
 import { bindKeyboard } from "./keyboard.mjs";
 
 const pdfjsLib = globalThis.pdfjsLib;
-const { AbortException, getDocument, getPdfFilenameFromUrl, GlobalWorkerOptions } = pdfjsLib;
+const { AbortException, getDocument, getPdfFilenameFromUrl, GlobalWorkerOptions, PDFWorker } = pdfjsLib;
 
 const PAGE_TITLE = "Velira PDF";
 const HISTORY_WRITE_DELAY = 200;
@@ -39,6 +39,7 @@ export const PDFViewerApplication = {
   l10n: null,
   pdfDocument: null,
   pdfLoadingTask: null,
+  pdfWorker: null,
   pdfViewer: null,
   pdfLinkService: null,
   findController: null,
@@ -85,6 +86,7 @@ export const PDFViewerApplication = {
     try {
       await this.initialize(config, modules);
       this.initialized = true;
+      performance.mark("velira-viewer-initialized");
       this._initializedCapability.resolve();
       const url = AppOptions.get("defaultUrl");
       if (url) await this.open({ url }).catch(() => {});
@@ -97,6 +99,9 @@ export const PDFViewerApplication = {
   async initialize(config, modules) {
     this.appConfig = config;
     GlobalWorkerOptions.workerSrc = AppOptions.get("workerSrc");
+    // One worker for the page's life: started now, while the page finishes
+    // loading, and shared by every document (no worker start per open).
+    this.pdfWorker = new PDFWorker({ name: "velira" });
     const eventBus = (this.eventBus = new EventBus());
     this.l10n = new GenericL10n(AppOptions.get("locale"));
     this.l10n.translate(config.appContainer).catch(() => {});
@@ -193,6 +198,18 @@ export const PDFViewerApplication = {
       if (error) console.error(`Velira PDF: page ${pageNumber} failed to render:`, error);
     });
     window.addEventListener("pagehide", () => this._flushHistory());
+
+    // A window resize or the sidebar sliding in or out: keep a preset zoom fitted.
+    let frame = 0;
+    new ResizeObserver(() => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => {
+        if (!this.pdfDocument || !this._initialViewSet) return;
+        const value = this.pdfViewer.currentScaleValue;
+        if (value === "auto" || value === "page-fit" || value === "page-width") this.pdfViewer.currentScaleValue = value;
+        this.pdfViewer.update();
+      });
+    }).observe(this.appConfig.mainContainer);
   },
 
   // External links leave through the host's URL opener when it has one;
@@ -225,6 +242,7 @@ export const PDFViewerApplication = {
     this.loadingBar.percent = NaN;
 
     const params = {
+      worker: this.pdfWorker,
       cMapUrl: AppOptions.get("cMapUrl"),
       standardFontDataUrl: AppOptions.get("standardFontDataUrl"),
       wasmUrl: AppOptions.get("wasmUrl"),

@@ -36,7 +36,8 @@ export class SecondaryToolbar {
     this.#eventBus = eventBus;
     toggleButton.addEventListener("click", (event) => {
       event.stopPropagation();
-      this.toggle();
+      // Opened from the keyboard (no pointer: detail 0), the first entry takes the focus.
+      this.toggle({ focusFirst: event.detail === 0 });
     });
     for (const [id, eventName, details] of ENTRIES) {
       const button = document.getElementById(id);
@@ -64,12 +65,13 @@ export class SecondaryToolbar {
     );
   }
 
-  open() {
+  open({ focusFirst = true } = {}) {
     if (this.isOpen) return;
     this.#menu.classList.remove("hidden");
     this.#toggle.classList.add("toggled");
     this.#toggle.setAttribute("aria-expanded", "true");
-    this.#items()[0]?.focus();
+    if (focusFirst) this.#items()[0]?.focus();
+    else this.#menu.focus?.();
   }
 
   close({ focusToggle = false } = {}) {
@@ -80,9 +82,9 @@ export class SecondaryToolbar {
     if (focusToggle) this.#toggle.focus();
   }
 
-  toggle() {
+  toggle(options) {
     if (this.isOpen) this.close();
-    else this.open();
+    else this.open(options);
   }
 
   #onKeyDown(event) {
