@@ -163,21 +163,38 @@ TEST_F(SaveCrash, KilledInTheMiddleOfTheWriteLeavesTheTargetAsItWas) {
   EXPECT_FALSE(fs::exists(target.string() + ".vl-saving"));
 }
 
-// Kills at random moments (before, during or after the write): the target
-// is always the old or the new content in full, never a mixture.
+// Kills at moments spread over a whole save (from before the write starts
+// to after the rename): the target is always the old or the new content in
+// full, never a mixture.
 TEST_F(SaveCrash, KilledAtAnyMomentTheTargetIsOldOrNewInFull) {
   const fs::path target = dir_ / "document.pdf";
   const std::string old_content = pattern(1u << 20, 4);
   const std::string new_content = pattern(48u << 20, 5);
-  std::mt19937 random(6);
+  const auto now_ns = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+  };
+  // How long one whole save takes in a child process here.
+  write_file(target, old_content);
+  const long long start = now_ns();
+  const pid_t probe = ::fork();
+  ASSERT_GE(probe, 0);
+  if (probe == 0) ::_exit(save(target, new_content) ? 1 : 0);
+  int probe_status = 0;
+  ::waitpid(probe, &probe_status, 0);
+  const long long whole = now_ns() - start;
+  ASSERT_TRUE(WIFEXITED(probe_status) && WEXITSTATUS(probe_status) == 0);
+
   int saw_old = 0;
   int saw_new = 0;
-  for (int run = 0; run < 12; ++run) {
+  for (int step = 0; step <= 12; ++step) {
     write_file(target, old_content);
+    const long long delay = step <= 10 ? whole * step / 10 : whole * (step - 8);  // 0 .. 1x, then 3x, 4x
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(save(target, new_content) ? 1 : 0);
-    const timespec pause{0, static_cast<long>(random() % 60'000'000)};
+    const timespec pause{static_cast<time_t>(delay / 1'000'000'000LL), static_cast<long>(delay % 1'000'000'000LL)};
     ::nanosleep(&pause, nullptr);
     ::kill(child, SIGKILL);
     int status = 0;
@@ -186,12 +203,14 @@ TEST_F(SaveCrash, KilledAtAnyMomentTheTargetIsOldOrNewInFull) {
     if (now == old_content) {
       ++saw_old;
     } else {
-      ASSERT_TRUE(now == new_content) << "run " << run << ": a mixture of " << now.size() << " bytes";
+      ASSERT_TRUE(now == new_content) << "step " << step << ": a mixture of " << now.size() << " bytes";
       ++saw_new;
     }
   }
   RecordProperty("old", saw_old);
   RecordProperty("new", saw_new);
+  EXPECT_GT(saw_old, 0);
+  EXPECT_GT(saw_new, 0) << "no save finished even with four times a whole save's time";
 }
 
 TEST_F(SaveCrash, FullDiskFailsWithTheSystemTextAndKeepsTheTarget) {
