@@ -16,7 +16,7 @@ echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 if [[ ! -f build-asan/build.ninja ]]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELIRA_SANITIZE=ON >/dev/null
 fi
-if cmake --build build-asan --target velira_unit_tests; then
+if cmake --build build-asan; then
   ctest --test-dir build-asan --output-on-failure -j2 || failed+=(unit-asan)
 else
   failed+=(unit-asan-build)
