@@ -316,7 +316,7 @@ export const PDFViewerApplication = {
     const { pdfViewer, pdfLinkService, findController } = this;
     this.toolbar.setPagesCount(pdfDocument.numPages);
     this.secondaryToolbar.setPagesCount(pdfDocument.numPages);
-    pdfLinkService.setDocument(pdfDocument, this.baseUrl);
+    pdfLinkService.setDocument(pdfDocument, null);
     pdfViewer.setDocument(pdfDocument);
     findController.setDocument(pdfDocument);
 
@@ -328,8 +328,9 @@ export const PDFViewerApplication = {
     } catch (reason) {
       console.error("Velira PDF: the first page could not be read:", reason);
     }
+    const pageMode = await pdfDocument.getPageMode().catch(() => null);
     if (this.pdfDocument !== pdfDocument) throw new AbortException("Loading aborted");
-    this._setInitialView(pdfDocument);
+    this._setInitialView(pdfDocument, pageMode);
     this.loadingBar.hide();
     this.eventBus.dispatch("documentinit", { source: this });
     this.eventBus.dispatch("documentloaded", { source: this });
@@ -352,7 +353,7 @@ export const PDFViewerApplication = {
     });
   },
 
-  _setInitialView(pdfDocument) {
+  _setInitialView(pdfDocument, pageMode) {
     const stored = this.store?.stored ?? {};
     const { pdfViewer } = this;
     const pick = (option, storedValue, fallback) => {
@@ -363,7 +364,9 @@ export const PDFViewerApplication = {
     if (rotation) pdfViewer.pagesRotation = rotation;
     pdfViewer.scrollMode = pick("scrollModeOnLoad", stored.scrollMode, 0);
     pdfViewer.spreadMode = pick("spreadModeOnLoad", stored.spreadMode, 0);
-    this.viewsManager.setInitialView(pick("sidebarViewOnLoad", stored.sidebarView, SidebarView.NONE));
+    // Without a recorded view, the document's own page mode picks the sidebar.
+    const documentView = { UseOutlines: SidebarView.OUTLINE, UseThumbs: SidebarView.THUMBS }[pageMode] ?? SidebarView.NONE;
+    this.viewsManager.setInitialView(pick("sidebarViewOnLoad", stored.sidebarView, documentView));
 
     const defaultZoom = AppOptions.get("defaultZoomValue");
     if (stored.page > 0 && stored.page <= pdfDocument.numPages && !defaultZoom) {

@@ -4,10 +4,11 @@
 
 import { PDFViewerApplication } from "./app.mjs";
 import { AppOptions } from "./app_options.mjs";
+import { OutlineViewModule } from "./outline_view.mjs";
 
-// The panels of the next issue (outline, thumbnails, find bar, printing,
-// document properties) are modules with install(app, config): list them here.
-const modules = [];
+// The panels (outline; thumbnails, find bar, printing and document
+// properties to come) are modules with install(app, config) and reset(app).
+const modules = [OutlineViewModule];
 
 window.PDFViewerApplication = PDFViewerApplication;
 window.PDFViewerApplicationOptions = AppOptions;

@@ -74,14 +74,33 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
     objects.set(fieldNum, `<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /F 4 /Rect [72 480 372 510] /P ${pageNums[0]} 0 R /DA (/Helv 14 Tf 0 g) /MK << /BC [0 0 0] /BG [1 1 1] >> >>`);
   }
   if (outline) {
-    // Outline root 5, items 100.. (one per first three pages).
-    const count = Math.min(pages, 3);
-    const itemNums = Array.from({ length: count }, (_, i) => 100 + i);
-    objects.set(5, `<< /Type /Outlines /First ${itemNums[0]} 0 R /Last ${itemNums.at(-1)} 0 R /Count ${count} >>`);
-    itemNums.forEach((num, i) => {
-      const links = [i > 0 ? `/Prev ${num - 1} 0 R` : "", i < count - 1 ? `/Next ${num + 1} 0 R` : ""].join(" ");
-      objects.set(num, `<< /Title (Chapter ${i + 1}) /Parent 5 0 R ${links} /Dest [${pageNums[i]} 0 R /XYZ 0 792 null] >>`);
-    });
+    // Outline root 5, items 100 and up. `outline` true: three chapters for
+    // the first pages; or a tree: [{ title, page, open = true, items }].
+    const tree = outline === true
+      ? Array.from({ length: Math.min(pages, 3) }, (_, i) => ({ title: `Chapter ${i + 1}`, page: i + 1 }))
+      : outline;
+    let next = 100;
+    const build = (items, parentNum) => {
+      const nums = items.map(() => next++);
+      let visible = 0;
+      items.forEach((item, i) => {
+        const num = nums[i];
+        const children = item.items?.length ? build(item.items, num) : null;
+        const open = item.open !== false;
+        let body = `<< /Title (${item.title}) /Parent ${parentNum} 0 R`;
+        if (i > 0) body += ` /Prev ${nums[i - 1]} 0 R`;
+        if (i < items.length - 1) body += ` /Next ${nums[i + 1]} 0 R`;
+        if (item.page) body += ` /Dest [${pageNums[item.page - 1]} 0 R /XYZ 0 792 null]`;
+        if (item.bold || item.italic) body += ` /F ${(item.italic ? 1 : 0) | (item.bold ? 2 : 0)}`;
+        if (item.color) body += ` /C [${item.color.join(" ")}]`;
+        if (children) body += ` /First ${children.first} 0 R /Last ${children.last} 0 R /Count ${open ? children.visible : -items[i].items.length}`;
+        objects.set(num, body + " >>");
+        visible += 1 + (children && open ? children.visible : 0);
+      });
+      return { first: nums[0], last: nums.at(-1), visible };
+    };
+    const top = build(tree, 5);
+    objects.set(5, `<< /Type /Outlines /First ${top.first} 0 R /Last ${top.last} 0 R /Count ${top.visible} >>`);
   }
   return writePdfFile(file, objects, { info: title ? "3 0 R" : null, hole: hole ? { after: pageNums.at(-1) + 1, size: hole } : null });
 }
