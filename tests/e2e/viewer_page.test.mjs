@@ -121,6 +121,30 @@ describe("viewer page", () => {
     assert.deepEqual(state, { open: true, active: 2, outlineShown: true, sidebarOpen: true, changes: [2] });
   });
 
+  test("at 750 px or less the print/save group hides and the menu offers Print and Save", async () => {
+    const visible = () =>
+      app.run(() => {
+        const shown = (id) => getComputedStyle(document.getElementById(id)).display !== "none";
+        return {
+          width: innerWidth <= 750,
+          print: shown("printButton") && shown("printSaveGroup"),
+          bookmarks: shown("printSaveGroup") && shown("veliraAddBookmark"),
+          menuPrint: shown("secondaryPrint"),
+          menuSave: shown("secondaryDownload"),
+        };
+      });
+    assert.deepEqual(await visible(), { width: false, print: true, bookmarks: true, menuPrint: false, menuSave: false });
+    const rect = await app.driver.manage().window().getRect();
+    await app.driver.manage().window().setRect({ width: 700, height: rect.height });
+    try {
+      await app.waitFor(() => innerWidth <= 750);
+      assert.deepEqual(await visible(), { width: true, print: false, bookmarks: false, menuPrint: true, menuSave: true });
+    } finally {
+      await app.driver.manage().window().setRect({ width: rect.width, height: rect.height });
+      await app.waitFor(() => innerWidth > 750);
+    }
+  });
+
   test("a document opened by URL renders", async () => {
     const opened = await openFile(app, doc);
     assert.equal(opened.value?.pages, 3, JSON.stringify(opened));
