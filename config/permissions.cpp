@@ -11,12 +11,23 @@ namespace {
 
 const Grant kBothWindows{true, {"about", "main"}};
 
-// Operation names as the bridge sends them: "<area>.<operation>".
+// Operation names as the bridge sends them: "<area>.<operation>". The
+// bridge offers a few more (window show, hide, close request, resize, move,
+// minimise, focus; opening a file path): having no grant, they are refused.
 const std::map<std::string_view, std::vector<Grant>, std::less<>>& table() {
   static const std::map<std::string_view, std::vector<Grant>, std::less<>> operations{
       {"app.version", {kBothWindows}},
       {"event.listen", {kBothWindows}},
       {"event.unlisten", {kBothWindows}},
+      {"event.emit", {kBothWindows}},
+      {"window.set_title", {kBothWindows}},
+      {"window.destroy", {kBothWindows}},
+      // The message operation also carries the confirm form.
+      {"dialog.message", {kBothWindows}},
+      {"dialog.open", {kBothWindows}},
+      {"dialog.save", {kBothWindows}},
+      // Within the URL scope below.
+      {"opener.open_url", {kBothWindows}},
   };
   return operations;
 }
@@ -29,6 +40,12 @@ const std::vector<Grant>& grants_for(std::string_view operation) {
   return it == table().end() ? none : it->second;
 }
 
+std::vector<std::string_view> allowed_operations() {
+  std::vector<std::string_view> names;
+  for (const auto& [name, grants] : table()) names.push_back(name);
+  return names;
+}
+
 bool operation_allowed(std::string_view operation, std::string_view label, bool from_app_page) {
   const std::string label_text(label);
   for (const auto& grant : grants_for(operation)) {
@@ -38,6 +55,24 @@ bool operation_allowed(std::string_view operation, std::string_view label, bool 
     }
   }
   return false;
+}
+
+bool url_in_opener_scope(std::string_view url) {
+  // "https://" in any letter case, then a host.
+  static constexpr std::string_view kScheme = "https://";
+  if (url.size() <= kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    const char c = url[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != kScheme[i]) return false;
+  }
+  const char first = url[kScheme.size()];
+  if (first == '/' || first == '?' || first == '#') return false;
+  // A browser would be handed something other than one address.
+  for (const char c : url) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
+  }
+  return true;
 }
 
 }  // namespace velira::config

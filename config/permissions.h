@@ -15,8 +15,14 @@ struct Grant {
 // The grants of an operation; empty when it is not allowed at all.
 const std::vector<Grant>& grants_for(std::string_view operation);
 
+// Every operation that has a grant, in name order.
+std::vector<std::string_view> allowed_operations();
+
 // True when a page of the window `label`, served by the app scheme or not
 // (`from_app_page`), may call `operation`.
 bool operation_allowed(std::string_view operation, std::string_view label, bool from_app_page);
+
+// The opener's URL scope: every https address, nothing else.
+bool url_in_opener_scope(std::string_view url);
 
 }  // namespace velira::config

@@ -88,13 +88,125 @@
   }
   Object.defineProperty(window, "__veliraHostEmit", { value: deliver });
 
+  // Close requests: the host asks the page when the user closes the window.
+  // With no handler the host closes it; otherwise the handlers run, and the
+  // window is destroyed unless one of them calls preventDefault().
+  const CLOSE_EVENT = "velira:close-requested";
+  const DRAG_DROP_EVENT = "velira:drag-drop";
+  let closing = false;
+
+  async function runCloseHandlers(handlers) {
+    let prevented = false;
+    const event = {
+      event: CLOSE_EVENT,
+      payload: null,
+      preventDefault() {
+        prevented = true;
+      },
+      isPreventDefault: () => prevented,
+    };
+    await Promise.allSettled(handlers.map(async (handler) => handler(event)));
+    if (!prevented) await operation("window.destroy");
+  }
+
+  function closeRequested() {
+    const handlers = listeners.get(CLOSE_EVENT);
+    if (!handlers || handlers.size === 0) return false;
+    // A second request while the handlers still run (a confirmation is up)
+    // is the same request.
+    if (!closing) {
+      closing = true;
+      runCloseHandlers([...handlers.values()])
+        .catch((error) => console.error(error))
+        .finally(() => (closing = false));
+    }
+    return true;
+  }
+  Object.defineProperty(window, "__veliraCloseRequested", { value: closeRequested });
+
+  const optionalString = (value) => (value === undefined || value === null ? undefined : String(value));
+
+  function messageBox(text, options, buttons) {
+    const { title, kind } = typeof options === "string" ? { title: options } : options || {};
+    return operation("dialog.message", {
+      text: String(text),
+      title: optionalString(title),
+      kind: optionalString(kind),
+      buttons,
+    });
+  }
+
   const hostBridge = {
     invoke,
     listen,
+    emit: (event, payload) => operation("event.emit", { event, payload }).then(() => undefined),
     fileUrl: (path) => FILE_BASE + encodeURIComponent(path),
     app: {
       getVersion: () => operation("app.version"),
     },
+    dialog: {
+      // Fulfils with null (cancelled), a path, or a list of paths when `multiple`.
+      open: ({ multiple = false, directory = false, filters, defaultPath, title } = {}) =>
+        operation("dialog.open", { multiple, directory, filters, defaultPath, title }),
+      // Fulfils with the chosen path or null.
+      save: ({ defaultPath, filters, title } = {}) => operation("dialog.save", { defaultPath, filters, title }),
+      message: (text, options) => messageBox(text, options, "ok").then(() => undefined),
+      // OK and Cancel; true only for OK.
+      confirm: (text, options) => messageBox(text, options, "ok_cancel"),
+    },
+    window: {
+      setTitle: (title) => operation("window.set_title", { title: String(title) }),
+      destroy: () => operation("window.destroy"),
+      onCloseRequested: (handler) => listen(CLOSE_EVENT, handler),
+      // Offered, but not granted to the application's pages.
+      show: () => operation("window.show"),
+      hide: () => operation("window.hide"),
+      close: () => operation("window.close"),
+      minimize: () => operation("window.minimize"),
+      setFocus: () => operation("window.set_focus"),
+      setSize: (width, height) => operation("window.set_size", { width, height }),
+      setPosition: (x, y) => operation("window.set_position", { x, y }),
+    },
+    webview: {
+      // Files dropped from other applications: { type: "enter" | "over" |
+      // "drop" | "leave", paths (on "drop"), position }.
+      onDragDrop: (handler) => listen(DRAG_DROP_EVENT, handler),
+    },
+    opener: {
+      openUrl: (url) => operation("opener.open_url", { url: String(url) }),
+      openPath: (path) => operation("opener.open_path", { path: String(path) }),
+    },
   };
   Object.defineProperty(window, "hostBridge", { value: hostBridge, enumerable: true });
+
+  // Native message boxes instead of the web view's: alert returns at once,
+  // confirm returns a promise of the user's choice.
+  window.alert = function alert(message) {
+    messageBox(arguments.length ? message : "", {}, "ok").catch(() => {});
+  };
+  window.confirm = function confirm(message) {
+    return messageBox(arguments.length ? message : "", {}, "ok_cancel");
+  };
+
+  // Links meant to open outside (target "_blank", or Ctrl/Shift held) go to
+  // the system's handler through the opener; everything else stays with the
+  // page, whose own handling runs first.
+  const OUTSIDE_SCHEMES = ["http:", "https:", "mailto:", "tel:"];
+  window.addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = event
+      .composedPath()
+      .find((node) => node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement);
+    if (!link || !link.href) return;
+    if (link.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try {
+      url = new URL(link.href);
+    } catch {
+      return;
+    }
+    if (!OUTSIDE_SCHEMES.includes(url.protocol)) return;
+    event.preventDefault();
+    hostBridge.opener.openUrl(url.href).catch(() => {});
+  });
 })();

@@ -1,5 +1,7 @@
 #include "host/gtk/app_window.h"
 
+#include "host/gtk/drag_drop.h"
+#include "host/gtk/navigation_lock.h"
 #include "host/gtk/shell.h"
 #include "host/gtk/window_icon.h"
 
@@ -52,7 +54,9 @@ AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& setting
 
   WebKitUserContentManager* manager = content_manager_with_bridge();
   WebKitSettings* view_settings = web_view_settings(shell.options());
-  const bool automated = shell.options().automation && settings.label == config::main_window().label;
+  // Under automation every window's view is controlled, so a driver can
+  // switch to the About window as well as to the main one.
+  const bool automated = shell.options().automation;
   self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
                                                  "web-context", shell.web_context(),
                                                  "user-content-manager", manager,
@@ -62,9 +66,14 @@ AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& setting
   g_object_unref(manager);
   g_object_unref(view_settings);
   g_object_set_data(G_OBJECT(self->web_view_), kWindowKey, self);
+  g_object_set_data(G_OBJECT(self->window_), kWindowKey, self);
+  lock_navigation(self->web_view_);
+  take_file_drops(*self);
 
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
+  g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete_event), self);
+  g_signal_connect(self->web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
   // window.close() and the end of an automation session close the window.
   g_signal_connect_swapped(self->web_view_, "close", G_CALLBACK(gtk_widget_destroy), self->window_);
   webkit_web_view_load_uri(self->web_view_, config::app_url(settings.page_key).c_str());
@@ -75,6 +84,60 @@ AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& setting
 
 AppWindow* AppWindow::from_web_view(WebKitWebView* view) {
   return view ? static_cast<AppWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey)) : nullptr;
+}
+
+AppWindow* AppWindow::from_gtk_window(GtkWindow* window) {
+  return window ? static_cast<AppWindow*>(g_object_get_data(G_OBJECT(window), kWindowKey)) : nullptr;
+}
+
+void AppWindow::emit(std::string_view event, const nlohmann::json& payload) {
+  const std::string script = "window.__veliraHostEmit && window.__veliraHostEmit(" +
+                             nlohmann::json(event).dump() + ", " + payload.dump() + ");";
+  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void AppWindow::destroy_soon() {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) -> gboolean {
+    auto* window = static_cast<GtkWindow*>(data);
+    if (from_gtk_window(window)) gtk_widget_destroy(GTK_WIDGET(window));
+    return G_SOURCE_REMOVE;
+  }, g_object_ref(window_), g_object_unref);
+}
+
+// The user asks to close the window (title-bar button, window manager): the
+// page decides when it listens for close requests, otherwise the window
+// closes. A page that cannot answer never holds the window: when its
+// process is gone or hangs, or when the user asks again while the first
+// question is still unanswered, the window closes at once.
+gboolean AppWindow::on_delete_event(GtkWidget*, GdkEvent*, AppWindow* self) {
+  if (self->web_process_gone_ || self->close_asked_ ||
+      !webkit_web_view_get_is_web_process_responsive(self->web_view_)) {
+    return FALSE;
+  }
+  self->close_asked_ = true;
+  static constexpr char kAsk[] =
+      "typeof window.__veliraCloseRequested === 'function' && window.__veliraCloseRequested() === true";
+  webkit_web_view_evaluate_javascript(self->web_view_, kAsk, -1, nullptr, nullptr, nullptr, on_close_answer,
+                                      g_object_ref(self->window_));
+  return TRUE;
+}
+
+// True from the page: its handlers run and it destroys the window itself
+// unless one of them prevents it. Anything else closes the window now.
+void AppWindow::on_close_answer(GObject* view, GAsyncResult* result, gpointer window) {
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  const bool page_decides = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  if (AppWindow* self = from_gtk_window(GTK_WINDOW(window))) {
+    self->close_asked_ = false;
+    if (!page_decides) gtk_widget_destroy(GTK_WIDGET(window));
+  }
+  g_object_unref(window);
+}
+
+void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, AppWindow* self) {
+  self->web_process_gone_ = true;
+  self->close_asked_ = false;
 }
 
 void AppWindow::restore_and_focus() {
@@ -89,6 +152,7 @@ void AppWindow::focus() { gtk_window_present(window_); }
 
 void AppWindow::on_destroy(GtkWidget*, AppWindow* self) {
   g_object_set_data(G_OBJECT(self->web_view_), kWindowKey, nullptr);
+  g_object_set_data(G_OBJECT(self->window_), kWindowKey, nullptr);
   self->shell_.forget_window(self->label_);
   delete self;
 }

@@ -5,12 +5,18 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "config/app_config.h"
 
 namespace velira {
 
 class Shell;
+
+// Events the host sends to one page only, for hostBridge's own use.
+inline constexpr std::string_view kDragDropEvent = "velira:drag-drop";
 
 class AppWindow {
  public:
@@ -25,17 +31,30 @@ class AppWindow {
   void restore_and_focus();
   void focus();
 
+  // Sends an event to this window's page only.
+  void emit(std::string_view event, const nlohmann::json& payload);
+
+  // Destroys the window once the current bridge reply has gone out.
+  void destroy_soon();
+
   // The window whose web view is `view`, if it is one of ours.
   static AppWindow* from_web_view(WebKitWebView* view);
+  static AppWindow* from_gtk_window(GtkWindow* window);
 
  private:
   AppWindow(Shell& shell, const config::WindowSettings& settings);
   static void on_destroy(GtkWidget* widget, AppWindow* self);
+  static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, AppWindow* self);
+  static void on_close_answer(GObject* view, GAsyncResult* result, gpointer window);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        AppWindow* self);
 
   Shell& shell_;
   std::string label_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  bool close_asked_ = false;        // a close request waits for the page's answer
+  bool web_process_gone_ = false;   // the page's process crashed or was killed
 };
 
 }  // namespace velira

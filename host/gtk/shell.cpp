@@ -7,6 +7,7 @@
 #include "host/core/paths_from_args.h"
 #include "host/core/save_pdf.h"
 #include "host/core/utf8.h"
+#include "host/gtk/about_command.h"
 #include "host/gtk/app_window.h"
 #include "host/gtk/automation.h"
 #include "host/gtk/bridge.h"
@@ -52,6 +53,7 @@ Shell::Shell(config::Context context, PendingFiles& pending, CommandTable& comma
   // launches of the application by.
   app_ = gtk_application_new(std::string(config::kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+  add_show_about_command(commands, *this);
   register_operations(*this, *bridge_);
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+// File-name patterns for the native file dialogs' filters.
+
+#include <string>
+#include <string_view>
+
+namespace velira {
+
+// The glob pattern that matches names ending in "." + `extension` without
+// regard to the case of ASCII letters ("pdf" -> "*.[pP][dD][fF]"). "*"
+// matches every name; a leading dot is dropped; glob characters in the
+// extension match themselves. Empty when there is nothing to match.
+std::string extension_pattern(std::string_view extension);
+
+}  // namespace velira

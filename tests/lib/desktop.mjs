@@ -1,0 +1,172 @@
+// A desktop of a test's own: an X display with a window manager, driven
+// with xdotool, and a profile's default handler for https addresses. Tests
+// that move the focus or click through native dialogs use one, so that no
+// other test's windows get in the way.
+
+import { execFile, execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+
+export async function waitUntil(fn, { timeoutMs = 10000, what = String(fn) } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await fn();
+    if (value && (!Array.isArray(value) || value.length)) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export class Desktop {
+  static async start() {
+    const desktop = new Desktop();
+    desktop.xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    });
+    const number = await new Promise((resolve, reject) => {
+      let text = "";
+      desktop.xvfb.stdio[3].on("data", (chunk) => {
+        text += chunk;
+        if (text.includes("\n")) resolve(text.trim());
+      });
+      desktop.xvfb.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+    });
+    desktop.display = `:${number}`;
+    desktop.wm = spawn("openbox", ["--sm-disable"], { env: desktop.env(), stdio: "ignore" });
+    await waitUntil(() => desktop.xprop(["-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), {
+      what: "the window manager",
+    });
+    return desktop;
+  }
+
+  env(extra = {}) {
+    return { ...process.env, DISPLAY: this.display, ...extra };
+  }
+
+  xprop(args) {
+    try {
+      return execFileSync("xprop", args, { env: this.env(), encoding: "utf8" });
+    } catch {
+      return "";
+    }
+  }
+
+  async xdotool(...args) {
+    const { stdout } = await run("xdotool", args, { env: this.env() });
+    return stdout.trim();
+  }
+
+  // Visible top-level windows of process `pid` whose title is exactly `title`.
+  async windows(pid, title) {
+    try {
+      const out = await this.xdotool("search", "--all", "--onlyvisible", "--pid", String(pid), "--name", `^${escape(title)}$`);
+      return out.split("\n").filter(Boolean);
+    } catch {
+      return []; // xdotool exits 1 when nothing matches
+    }
+  }
+
+  // A window that has just appeared still sets itself up (focus, first
+  // layout); keys sent at once can get lost.
+  async waitForWindow(pid, title) {
+    const [id] = await waitUntil(() => this.windows(pid, title), { what: `a window titled ${title}` });
+    await pause(300);
+    return id;
+  }
+
+  screenshot(file) {
+    execFileSync("import", ["-window", "root", file], { env: this.env() });
+  }
+
+  async activeWindow() {
+    return this.xdotool("getactivewindow");
+  }
+
+  async activate(id) {
+    await this.xdotool("windowactivate", "--sync", id);
+    await waitUntil(async () => (await this.activeWindow()) === id, { what: `window ${id} to be active` });
+  }
+
+  // Keys to window `id`, once it is the active window.
+  async keys(id, ...keys) {
+    await this.activate(id);
+    await this.xdotool("key", "--clearmodifiers", ...keys);
+  }
+
+  // Return in a file chooser whose name entry may show its completion
+  // list: that list can take the first Return, so press it until the
+  // dialog has gone.
+  async accept(pid, id) {
+    for (let attempt = 0; attempt < 4; attempt++) {
+      if (attempt) await pause(500);
+      if (!(await this.isShown(pid, id))) return;
+      await this.keys(id, "Return");
+      await pause(300);
+    }
+    if (await this.isShown(pid, id)) throw new Error(`window ${id} did not take Return`);
+  }
+
+  async isShown(pid, id) {
+    try {
+      return (await this.xdotool("search", "--all", "--onlyvisible", "--pid", String(pid), "--name", ".*")).split("\n").includes(id);
+    } catch {
+      return false;
+    }
+  }
+
+  async type(id, text) {
+    await this.activate(id);
+    await this.xdotool("type", "--delay", "5", text);
+  }
+
+  // What the user's close button does: the window manager asks the window
+  // to close (WM_DELETE_WINDOW).
+  async requestClose(id) {
+    await this.keys(id, "alt+F4");
+  }
+
+  stop() {
+    this.wm?.kill();
+    this.xvfb?.kill();
+  }
+}
+
+function escape(title) {
+  return title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+// Makes a stand-in browser the profile's default handler for https (and
+// http, mailto and tel, so that anything wrongly let through shows up). It
+// appends every address it is given to the returned file.
+export function installUrlRecorder(profile) {
+  const log = path.join(profile.root, "opened-urls.txt");
+  const script = path.join(profile.root, "record-url.sh");
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  const applications = path.join(profile.data, "applications");
+  fs.mkdirSync(applications, { recursive: true });
+  const schemes = ["https", "http", "mailto", "tel"].map((s) => `x-scheme-handler/${s}`);
+  fs.writeFileSync(
+    path.join(applications, "velira-test-browser.desktop"),
+    [
+      "[Desktop Entry]",
+      "Type=Application",
+      "Name=Velira test browser",
+      `Exec=${script} %u`,
+      "NoDisplay=true",
+      `MimeType=${schemes.join(";")};`,
+      "",
+    ].join("\n"),
+  );
+  fs.writeFileSync(
+    path.join(profile.config, "mimeapps.list"),
+    ["[Default Applications]", ...schemes.map((s) => `${s}=velira-test-browser.desktop`), ""].join("\n"),
+  );
+  return {
+    opened: () => (fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
+  };
+}

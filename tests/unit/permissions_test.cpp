@@ -1,0 +1,70 @@
+#include "config/permissions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velira::config {
+namespace {
+
+TEST(Permissions, TheTableHoldsExactlyTheOperationsThePagesMayCall) {
+  const std::vector<std::string_view> expected{
+      "app.version",  "dialog.message", "dialog.open",    "dialog.save",      "event.emit",
+      "event.listen", "event.unlisten", "opener.open_url", "window.destroy", "window.set_title",
+  };
+  EXPECT_EQ(allowed_operations(), expected);
+}
+
+TEST(Permissions, EveryGrantIsForLocalPagesOfTheTwoWindows) {
+  for (auto operation : allowed_operations()) {
+    SCOPED_TRACE(std::string(operation));
+    for (const char* label : {"main", "about"}) {
+      EXPECT_TRUE(operation_allowed(operation, label, true)) << label;
+      EXPECT_FALSE(operation_allowed(operation, label, false)) << label << " from a page of another origin";
+    }
+    for (const char* label : {"", "mai", "main2", "Main", "about*", "*", "settings"}) {
+      EXPECT_FALSE(operation_allowed(operation, label, true)) << label;
+    }
+  }
+}
+
+TEST(Permissions, OperationsWithoutGrantsAreRefusedEverywhere) {
+  for (const char* operation :
+       {"window.show", "window.hide", "window.close", "window.set_size", "window.set_position", "window.minimize",
+        "window.set_focus", "opener.open_path", "show_about", "save_pdf", "pending_files", "", "app.Version"}) {
+    SCOPED_TRACE(operation);
+    EXPECT_TRUE(grants_for(operation).empty());
+    EXPECT_FALSE(operation_allowed(operation, "main", true));
+    EXPECT_FALSE(operation_allowed(operation, "about", true));
+  }
+}
+
+TEST(OpenerScope, AdmitsHttpsAddressesOnly) {
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://example.com", true},
+      {"https://example.com/a?b=c#d", true},
+      {"HTTPS://Example.COM/", true},
+      {"https://user@example.com:8443/x", true},
+      {"https://", false},
+      {"https:///path", false},
+      {"https:example.com", false},
+      {"http://example.com", false},
+      {"mailto:someone@example.com", false},
+      {"tel:+123456", false},
+      {"file:///etc/passwd", false},
+      {"/etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"velira://localhost/about.html", false},
+      {" https://example.com", false},
+      {"https://example.com/a b", false},
+      {"https://example.com/\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(url_in_opener_scope(c.url), c.allowed) << c.url;
+}
+
+}  // namespace
+}  // namespace velira::config
