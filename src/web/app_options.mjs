@@ -11,7 +11,7 @@ const defaults = {
   standardFontDataUrl: pageUrl("standard_fonts/"),
   wasmUrl: pageUrl("wasm/"),
   iccUrl: pageUrl("iccs/"),
-  workerSrc: pageUrl("../build/pdf.worker.mjs"),
+  workerSrc: pageUrl("pdf_worker.mjs"), // the engine's worker behind our polyfills
   rangeChunkSize: 65536,
   disableAutoFetch: true, // read only what is shown: a 1 GB file is never read whole
   isEvalSupported: false,

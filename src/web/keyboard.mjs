@@ -27,7 +27,10 @@ export function bindKeyboard(app) {
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     let handled = false;
 
-    if (ctrl && !alt) {
+    if (key === "F3" && !ctrl && !alt && app.findBar?.isOpen) {
+      eventBus.dispatch("findagain", { source: window, findPrevious: shift });
+      handled = true;
+    } else if (ctrl && !alt) {
       switch (key) {
         case "s":
           if (shift) break;
@@ -77,12 +80,6 @@ export function bindKeyboard(app) {
       const pageMode = viewer.scrollMode === ScrollMode.PAGE || viewer.isVerticalScrollbarEnabled === false;
       const noHorizontalScroll = container.scrollWidth <= container.clientWidth;
       switch (key) {
-        case "F3":
-          if (app.findBar?.isOpen) {
-            eventBus.dispatch("findagain", { source: window, findPrevious: shift });
-            handled = true;
-          }
-          break;
         case "Home":
           if (shift) break;
           eventBus.dispatch("firstpage", { source: window });
@@ -136,10 +133,6 @@ export function bindKeyboard(app) {
           break;
         case "r":
           app.rotatePages(shift ? -90 : 90);
-          handled = true;
-          break;
-        case "R":
-          app.rotatePages(-90);
           handled = true;
           break;
       }

@@ -2,13 +2,15 @@
 // elements, announces "webviewerloaded" (the page module sets its options
 // then) and starts the application, which initialises asynchronously.
 
+import "./polyfills.mjs";
 import { PDFViewerApplication } from "./app.mjs";
 import { AppOptions } from "./app_options.mjs";
+import { FindBarModule } from "./find_bar.mjs";
 import { OutlineViewModule } from "./outline_view.mjs";
 
-// The panels (outline; thumbnails, find bar, printing and document
+// The panels (outline, find bar; thumbnails, printing and document
 // properties to come) are modules with install(app, config) and reset(app).
-const modules = [OutlineViewModule];
+const modules = [OutlineViewModule, FindBarModule];
 
 window.PDFViewerApplication = PDFViewerApplication;
 window.PDFViewerApplicationOptions = AppOptions;

@@ -1,0 +1,74 @@
+// The find bar (issue 6): Ctrl+F opens and focuses it, matches are counted,
+// Enter / F3 move on, "Phrase not found", Escape closes.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { Key } from "selenium-webdriver";
+import { App, tempDir } from "../lib/app.mjs";
+import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { openFile } from "../lib/viewer.mjs";
+
+describe("find bar", () => {
+  let app;
+  let dir;
+  before(async () => {
+    dir = tempDir();
+    const doc = path.join(dir, "find.pdf");
+    makeDocument(doc, { pages: 4 }); // "Page n" and "... page n of 4." on every page
+    app = await App.start();
+    await openFile(app, doc);
+  });
+  after(async () => {
+    await app?.quit();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  const count = () => app.run(() => document.getElementById("findResultsCount").textContent);
+
+  test("Ctrl+F opens the find bar with the focus in its field", async () => {
+    const viewer = await app.driver.findElement({ css: "#viewerContainer" });
+    await viewer.sendKeys(Key.chord(Key.CONTROL, "f"));
+    await app.waitFor(() => !document.getElementById("findbar").classList.contains("hidden"));
+    assert.equal(await app.run(() => document.activeElement.id), "findInput");
+  });
+
+  test("typing counts the matches; Enter and F3 move through them", async () => {
+    const input = await app.driver.findElement({ css: "#findInput" });
+    await input.sendKeys("fixture");
+    await app.waitFor(() => document.getElementById("findResultsCount").textContent === "1 of 4 matches");
+    await input.sendKeys(Key.ENTER);
+    await app.waitFor(() => document.getElementById("findResultsCount").textContent === "2 of 4 matches");
+    await input.sendKeys(Key.F3);
+    await app.waitFor(() => document.getElementById("findResultsCount").textContent === "3 of 4 matches");
+    await input.sendKeys(Key.chord(Key.SHIFT, Key.ENTER));
+    await app.waitFor(() => document.getElementById("findResultsCount").textContent === "2 of 4 matches");
+  });
+
+  test("match case and whole words narrow the search", async () => {
+    const input = await app.driver.findElement({ css: "#findInput" });
+    await input.clear();
+    await input.sendKeys("page");
+    await app.waitFor(() => /of 8 matches$/.test(document.getElementById("findResultsCount").textContent));
+    await app.run(() => document.getElementById("findMatchCase").click());
+    await app.waitFor(() => /of 4 matches$/.test(document.getElementById("findResultsCount").textContent));
+    await app.run(() => document.getElementById("findMatchCase").click());
+    await input.clear();
+    await input.sendKeys("pag");
+    await app.waitFor(() => /of 8 matches$/.test(document.getElementById("findResultsCount").textContent));
+    await app.run(() => document.getElementById("findEntireWord").click());
+    await app.waitFor(() => document.getElementById("findMsg").textContent === "Phrase not found");
+    assert.equal(await count(), "");
+    await app.run(() => document.getElementById("findEntireWord").click());
+  });
+
+  test("an absent phrase says so; Escape closes the bar", async () => {
+    const input = await app.driver.findElement({ css: "#findInput" });
+    await input.clear();
+    await input.sendKeys("zebra");
+    await app.waitFor(() => document.getElementById("findMsg").textContent === "Phrase not found");
+    await input.sendKeys(Key.ESCAPE);
+    await app.waitFor(() => document.getElementById("findbar").classList.contains("hidden"));
+    assert.equal(await app.run(() => document.getElementById("viewFindButton").getAttribute("aria-expanded")), "false");
+  });
+});
