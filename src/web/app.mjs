@@ -217,7 +217,8 @@ export const PDFViewerApplication = {
   _bindLinks() {
     this.appConfig.viewerContainer.addEventListener("click", (event) => {
       const link = event.target.closest?.("a[href]");
-      if (!link || link.target !== "_blank") return;
+      if (!link || link.target !== "_blank" || event.button !== 0) return;
+      if (!/^(https?|mailto|tel):$/.test(new URL(link.href, document.baseURI).protocol)) return;
       const opener = globalThis.hostBridge?.opener;
       if (typeof opener?.openUrl !== "function") return;
       event.preventDefault();

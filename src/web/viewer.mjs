@@ -7,10 +7,11 @@ import { PDFViewerApplication } from "./app.mjs";
 import { AppOptions } from "./app_options.mjs";
 import { FindBarModule } from "./find_bar.mjs";
 import { OutlineViewModule } from "./outline_view.mjs";
+import { ThumbnailViewModule } from "./thumbnail_view.mjs";
 
-// The panels (outline, find bar; thumbnails, printing and document
+// The panels (outline, thumbnails, find bar; printing and document
 // properties to come) are modules with install(app, config) and reset(app).
-const modules = [OutlineViewModule, FindBarModule];
+const modules = [OutlineViewModule, ThumbnailViewModule, FindBarModule];
 
 window.PDFViewerApplication = PDFViewerApplication;
 window.PDFViewerApplicationOptions = AppOptions;

@@ -1,0 +1,212 @@
+// The thumbnails view of the sidebar (PDFViewerApplication.pdfThumbnailViewer),
+// in the element thumbnailView: one link per page, drawn lazily, one at a
+// time, only while the view is shown and the thumbnail is in (or near) sight.
+// A drawn thumbnail is kept as a small PNG image, not as a canvas.
+
+const THUMBNAIL_WIDTH = 120;
+
+class PDFThumbnailViewer {
+  #container;
+  #scrollParent;
+  #eventBus;
+  #linkService;
+  #views;
+  #pdfDocument = null;
+  #thumbs = [];
+  #visible = new Set();
+  #observer;
+  #rendering = false;
+  #rotation = 0;
+  #selected = null;
+  #urls = [];
+  #mainViewBusy;
+
+  constructor({ container, scrollParent, eventBus, linkService, views, mainViewBusy }) {
+    this.#mainViewBusy = mainViewBusy;
+    this.#container = container;
+    this.#scrollParent = scrollParent;
+    this.#eventBus = eventBus;
+    this.#linkService = linkService;
+    this.#views = views;
+    this.#observer = new IntersectionObserver((entries) => {
+      for (const { target, isIntersecting } of entries) {
+        const thumb = this.#thumbs[Number(target.dataset.pageNumber) - 1];
+        if (!thumb) continue;
+        if (isIntersecting) this.#visible.add(thumb);
+        else this.#visible.delete(thumb);
+      }
+      this.#renderNext();
+    }, { root: scrollParent, rootMargin: "300px 0px" });
+
+    container.addEventListener("click", (event) => {
+      const link = event.target.closest?.("a.thumbnail");
+      if (!link) return;
+      event.preventDefault();
+      this.#linkService.goToPage(Number(link.dataset.pageNumber));
+    });
+    eventBus.on("pagechanging", ({ pageNumber }) => this.#select(pageNumber, true));
+    eventBus.on("sidebarviewchanged", () => {
+      if (this.#views.isThumbnailViewVisible) {
+        this.#selected?.link.scrollIntoView({ block: "nearest" });
+        this.#renderNext();
+      }
+    });
+    eventBus.on("rotationchanging", ({ pagesRotation }) => {
+      this.#rotation = pagesRotation;
+      if (this.#pdfDocument) this.setDocument(this.#pdfDocument, this.#selected?.pageNumber ?? 1);
+    });
+  }
+
+  get renderedCount() {
+    return this.#thumbs.filter((thumb) => thumb.state === "done").length;
+  }
+
+  reset() {
+    this.#observer.disconnect();
+    this.#visible.clear();
+    this.#thumbs = [];
+    this.#selected = null;
+    this.#pdfDocument = null;
+    for (const url of this.#urls) URL.revokeObjectURL(url);
+    this.#urls = [];
+    this.#container.textContent = "";
+  }
+
+  async setDocument(pdfDocument, currentPage = 1, rotation = this.#rotation) {
+    this.reset();
+    this.#rotation = rotation;
+    this.#pdfDocument = pdfDocument;
+    if (!pdfDocument) return;
+    let ratio = 11 / 8.5;
+    try {
+      const first = await pdfDocument.getPage(1);
+      const viewport = first.getViewport({ scale: 1, rotation: first.rotate + this.#rotation });
+      ratio = viewport.height / viewport.width;
+    } catch {
+      // Letter proportions until each page is drawn.
+    }
+    if (this.#pdfDocument !== pdfDocument) return;
+    const fragment = document.createDocumentFragment();
+    const total = pdfDocument.numPages;
+    for (let pageNumber = 1; pageNumber <= total; pageNumber++) {
+      const link = document.createElement("a");
+      link.className = "thumbnail";
+      link.href = this.#linkService.getAnchorUrl(`#page=${pageNumber}`);
+      link.dataset.pageNumber = String(pageNumber);
+      link.title = `Page ${pageNumber} of ${total}`;
+      link.setAttribute("role", "option");
+      link.setAttribute("aria-label", `Page ${pageNumber}`);
+      link.setAttribute("aria-selected", "false");
+      const image = document.createElement("div");
+      image.className = "thumbnailImage";
+      image.style.width = `${THUMBNAIL_WIDTH}px`;
+      image.style.height = `${Math.round(THUMBNAIL_WIDTH * ratio)}px`;
+      const label = document.createElement("span");
+      label.className = "thumbnailLabel";
+      label.textContent = String(pageNumber);
+      link.append(image, label);
+      fragment.append(link);
+      this.#thumbs.push({ pageNumber, link, image, state: "none" });
+    }
+    this.#container.append(fragment);
+    for (const { link } of this.#thumbs) this.#observer.observe(link);
+    this.#select(currentPage, false);
+  }
+
+  #select(pageNumber, scroll) {
+    const thumb = this.#thumbs[pageNumber - 1];
+    if (!thumb || thumb === this.#selected) return;
+    if (this.#selected) {
+      this.#selected.link.classList.remove("selected");
+      this.#selected.link.setAttribute("aria-selected", "false");
+    }
+    this.#selected = thumb;
+    thumb.link.classList.add("selected");
+    thumb.link.setAttribute("aria-selected", "true");
+    if (scroll && this.#views.isThumbnailViewVisible) thumb.link.scrollIntoView({ block: "nearest" });
+  }
+
+  // Draws the visible thumbnails one after the other, current page first.
+  async #renderNext() {
+    if (this.#rendering || !this.#views.isThumbnailViewVisible) return;
+    const pending = [...this.#visible].filter((thumb) => thumb.state === "none");
+    if (!pending.length) return;
+    const current = this.#selected?.pageNumber ?? 1;
+    pending.sort((a, b) => Math.abs(a.pageNumber - current) - Math.abs(b.pageNumber - current));
+    const thumb = pending[0];
+    const pdfDocument = this.#pdfDocument;
+    this.#rendering = true;
+    thumb.state = "rendering";
+    try {
+      // The pages in the main view first: thumbnails wait for them.
+      for (let i = 0; i < 10 && this.#mainViewBusy(); i++) {
+        await new Promise((resolve) => {
+          const done = () => {
+            this.#eventBus.off("pagerendered", done);
+            clearTimeout(timer);
+            resolve();
+          };
+          const timer = setTimeout(done, 250);
+          this.#eventBus.on("pagerendered", done);
+        });
+      }
+      const page = await pdfDocument.getPage(thumb.pageNumber);
+      const unscaled = page.getViewport({ scale: 1, rotation: page.rotate + this.#rotation });
+      const outputScale = window.devicePixelRatio || 1;
+      const viewport = page.getViewport({
+        scale: (THUMBNAIL_WIDTH / unscaled.width) * outputScale,
+        rotation: page.rotate + this.#rotation,
+      });
+      const canvas = document.createElement("canvas");
+      canvas.width = Math.ceil(viewport.width);
+      canvas.height = Math.ceil(viewport.height);
+      await page.render({ canvas, viewport, intent: "display", annotationMode: 1 }).promise;
+      const blob = await new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
+      canvas.width = canvas.height = 0;
+      if (pdfDocument !== this.#pdfDocument) return;
+      const url = URL.createObjectURL(blob);
+      this.#urls.push(url);
+      const img = document.createElement("img");
+      img.src = url;
+      img.alt = "";
+      img.className = "thumbnailImage";
+      img.style.width = `${THUMBNAIL_WIDTH}px`;
+      img.style.height = `${Math.round((THUMBNAIL_WIDTH * unscaled.height) / unscaled.width)}px`;
+      thumb.image.replaceWith(img);
+      thumb.image = img;
+      thumb.state = "done";
+      this.#eventBus.dispatch("thumbnailrendered", { source: this, pageNumber: thumb.pageNumber });
+    } catch (reason) {
+      if (pdfDocument === this.#pdfDocument) {
+        thumb.state = "error";
+        console.error(`Velira PDF: thumbnail ${thumb.pageNumber} failed:`, reason);
+      }
+    } finally {
+      this.#rendering = false;
+    }
+    this.#renderNext();
+  }
+}
+
+export const ThumbnailViewModule = {
+  install(app, config) {
+    const viewer = new PDFThumbnailViewer({
+      container: config.sidebar.thumbnailView,
+      scrollParent: document.getElementById("sidebarContent"),
+      eventBus: app.eventBus,
+      linkService: app.pdfLinkService,
+      views: app.viewsManager,
+      mainViewBusy: () => {
+        const view = app.pdfViewer.getPageView(app.pdfViewer.currentPageNumber - 1);
+        return !!view && view.renderingState !== 3; // RenderingStates.FINISHED
+      },
+    });
+    app.pdfThumbnailViewer = viewer;
+    app.eventBus.on("documentinit", () => {
+      viewer.setDocument(app.pdfDocument, app.pdfViewer.currentPageNumber, app.pdfViewer.pagesRotation);
+    });
+  },
+  reset(app) {
+    app.pdfThumbnailViewer?.reset();
+  },
+};
