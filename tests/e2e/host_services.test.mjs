@@ -141,6 +141,20 @@ describe("the About window", () => {
     });
   }
 
+  test("a message box is modal to the window whose page asked", async () => {
+    for (const [page, title] of [[MAIN_PAGE, "Velira PDF"], [ABOUT_PAGE, ABOUT]]) {
+      await switchToPage(app, page);
+      await app.run(() => { window.__box = hostBridge.dialog.message("Modal?", { title: "Velira modal test" }); });
+      const box = await desktop.waitForWindow(pid, "Velira modal test");
+      const [owner] = await desktop.windows(pid, title);
+      assert.match(desktop.xprop(["-id", box, "WM_TRANSIENT_FOR"]), new RegExp(`window id # 0x${Number(owner).toString(16)}\\b`), page);
+      assert.match(desktop.xprop(["-id", box, "_NET_WM_STATE"]), /_NET_WM_STATE_MODAL/, page);
+      await desktop.keys(box, "Return");
+      await app.run(() => window.__box);
+    }
+    await switchToPage(app, MAIN_PAGE);
+  });
+
   test("each window sets its own title", async () => {
     await app.run(() => hostBridge.window.setTitle("Main — renamed"));
     await switchToPage(app, ABOUT_PAGE);
@@ -157,7 +171,8 @@ describe("the About window", () => {
   test("closing the main window leaves the program running until the About window closes too", async () => {
     await app.run(() => hostBridge.invoke("show_about"));
     const [about] = await desktop.windows(pid, ABOUT);
-    await app.run(() => setTimeout(() => hostBridge.window.destroy(), 100));
+    const [main] = await desktop.windows(pid, "Velira PDF");
+    await desktop.requestClose(main);
     await waitUntil(async () => (await desktop.windows(pid, "Velira PDF")).length === 0, { what: "the main window to close" });
     await pause(300);
     assert.ok(isRunning(pid), "the program ended with the About window still open");
