@@ -198,6 +198,13 @@ export const PDFViewerApplication = {
       if (error) console.error(`Velira PDF: page ${pageNumber} failed to render:`, error);
     });
     window.addEventListener("pagehide", () => this._flushHistory());
+    // The page never opens a dropped file itself (the host delivers drops as
+    // paths); without this the web view would navigate to the file.
+    for (const type of ["dragover", "drop"]) {
+      window.addEventListener(type, (event) => {
+        if (event.dataTransfer?.types?.includes("Files")) event.preventDefault();
+      });
+    }
 
     // A window resize or the sidebar sliding in or out: keep a preset zoom fitted.
     let frame = 0;

@@ -124,16 +124,15 @@ describe("outline view", () => {
 
   test("a document without an outline keeps the outline view selected", async () => {
     await app.run(() => PDFViewerApplication.viewsManager.switchView(2, true));
-    const events = await app.run(async (p) => {
+    await app.run(async (p) => {
       const app = PDFViewerApplication;
-      const counts = [];
-      app.eventBus.on("outlineloaded", (e) => counts.push(e.outlineCount));
+      window.__counts = [];
+      app.eventBus.on("outlineloaded", (e) => window.__counts.push(e.outlineCount));
       await app.open({ url: hostBridge.fileUrl(p) });
-      await new Promise((r) => setTimeout(r, 300));
-      return counts;
     }, flat);
+    await app.waitFor(() => window.__counts.length > 0);
+    assert.deepEqual(await app.run(() => window.__counts), [0]);
     await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 0);
-    assert.deepEqual(events.slice(0, 1), [0]);
     const state = await app.run(() => ({
       active: PDFViewerApplication.viewsManager.active,
       outlineShown: !document.getElementById("outlinesView").classList.contains("hidden"),
