@@ -7,11 +7,12 @@ import { PDFViewerApplication } from "./app.mjs";
 import { AppOptions } from "./app_options.mjs";
 import { FindBarModule } from "./find_bar.mjs";
 import { OutlineViewModule } from "./outline_view.mjs";
+import { PrintServiceModule } from "./print_service.mjs";
 import { ThumbnailViewModule } from "./thumbnail_view.mjs";
 
-// The panels (outline, thumbnails, find bar; printing and document
-// properties to come) are modules with install(app, config) and reset(app).
-const modules = [OutlineViewModule, ThumbnailViewModule, FindBarModule];
+// The panels (outline, thumbnails, find bar, printing; document properties
+// to come) are modules with install(app, config) and reset(app).
+const modules = [OutlineViewModule, ThumbnailViewModule, FindBarModule, PrintServiceModule];
 
 window.PDFViewerApplication = PDFViewerApplication;
 window.PDFViewerApplicationOptions = AppOptions;
