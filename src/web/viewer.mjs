@@ -5,14 +5,14 @@
 import "./polyfills.mjs";
 import { PDFViewerApplication } from "./app.mjs";
 import { AppOptions } from "./app_options.mjs";
+import { DocumentPropertiesModule } from "./document_properties.mjs";
 import { FindBarModule } from "./find_bar.mjs";
 import { OutlineViewModule } from "./outline_view.mjs";
 import { PrintServiceModule } from "./print_service.mjs";
 import { ThumbnailViewModule } from "./thumbnail_view.mjs";
 
-// The panels (outline, thumbnails, find bar, printing; document properties
-// to come) are modules with install(app, config) and reset(app).
-const modules = [OutlineViewModule, ThumbnailViewModule, FindBarModule, PrintServiceModule];
+// The panels are modules with install(app, config) and reset(app).
+const modules = [OutlineViewModule, ThumbnailViewModule, FindBarModule, PrintServiceModule, DocumentPropertiesModule];
 
 window.PDFViewerApplication = PDFViewerApplication;
 window.PDFViewerApplicationOptions = AppOptions;

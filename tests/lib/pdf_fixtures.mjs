@@ -50,7 +50,7 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
 
 // A document of `pages` letter pages, each showing "Page n" in large type,
 // optionally with a text form field on page 1 and a flat outline.
-export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, title = null } = {}) {
+export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, title = null, info = null } = {}) {
   const objects = new Map();
   const fontNum = 4;
   const pageNums = Array.from({ length: pages }, (_, i) => 10 + 2 * i);
@@ -62,7 +62,11 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
   objects.set(1, catalog);
   objects.set(2, `<< /Type /Pages /Kids [${pageNums.map((n) => `${n} 0 R`).join(" ")}] /Count ${pages} >>`);
   objects.set(fontNum, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  if (title) objects.set(3, `<< /Title (${title}) >>`);
+  // The document information dictionary: { Title, Author, ... } as literal strings.
+  const infoEntries = { ...(title ? { Title: title } : {}), ...info };
+  if (Object.keys(infoEntries).length) {
+    objects.set(3, `<< ${Object.entries(infoEntries).map(([key, value]) => `/${key} (${value})`).join(" ")} >>`);
+  }
   pageNums.forEach((num, i) => {
     const text = `BT /F1 48 Tf 72 650 Td (Page ${i + 1}) Tj ET\nBT /F1 14 Tf 72 600 Td (Velira viewer fixture, page ${i + 1} of ${pages}.) Tj ET\n` +
       `0.094 0 0.678 RG 4 w 72 560 m 540 560 l S`;
@@ -102,5 +106,5 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
     const top = build(tree, 5);
     objects.set(5, `<< /Type /Outlines /First ${top.first} 0 R /Last ${top.last} 0 R /Count ${top.visible} >>`);
   }
-  return writePdfFile(file, objects, { info: title ? "3 0 R" : null, hole: hole ? { after: pageNums.at(-1) + 1, size: hole } : null });
+  return writePdfFile(file, objects, { info: objects.has(3) ? "3 0 R" : null, hole: hole ? { after: pageNums.at(-1) + 1, size: hole } : null });
 }
