@@ -199,7 +199,7 @@ describe("pages stay on the application's origin", () => {
   after(() => app?.quit());
 
   test("navigations to other origins and new windows are refused; the page stays", async () => {
-    for (const target of ["https://example.com/", "data:text/html,<p>elsewhere</p>", "file:///etc/hostname", "blob:x"]) {
+    for (const target of ["https://example.com/", "data:text/html,<p>elsewhere</p>", "file:///etc/hostname", "blob:x", "velira-file://localhost/%2Fetc%2Fhostname"]) {
       const href = await app.run(async (t) => {
         window.__stillHere = true;
         location.href = t;
