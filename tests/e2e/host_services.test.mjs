@@ -84,8 +84,9 @@ describe("the About window", () => {
   for (const [label, page] of [["main", MAIN_PAGE], ["about", ABOUT_PAGE]]) {
     test(`the ${label} window's page: granted operations work, the others are refused by name`, async () => {
       await switchToPage(app, page);
+      const saved = path.join(tempDir(), `${label}.pdf`);
       try {
-        const results = await app.run(async () => {
+        const results = await app.run(async (target, text) => {
           const settle = (promise) => promise.then((value) => ({ value }), (error) => ({ rejected: String(error) }));
           const b = hostBridge;
           let heard = null;
@@ -100,7 +101,7 @@ describe("the About window", () => {
             setTitle: await settle(b.window.setTitle(document.title)),
             pending: await settle(b.invoke("pending_files")),
             about: await settle(b.invoke("show_about")),
-            save: await settle(b.invoke("save_pdf")),
+            save: await settle(b.invoke("save_pdf", new TextEncoder().encode(text), { headers: { "x-save-path": encodeURIComponent(target) } })),
             show: await settle(b.window.show()),
             hide: await settle(b.window.hide()),
             close: await settle(b.window.close()),
@@ -111,7 +112,7 @@ describe("the About window", () => {
             openPath: await settle(b.opener.openPath("/tmp")),
             unknown: await settle(fetch("velira-ipc://localhost/op/window.maximize", { method: "POST" }).then((r) => r.json())),
           };
-        });
+        }, saved, `saved from ${label}`);
         assert.deepEqual(results, {
           version: { value: "1.1.0" },
           heard: { n: 1 },
@@ -119,8 +120,7 @@ describe("the About window", () => {
           setTitle: { value: null },
           pending: { value: [] },
           about: { value: null },
-          // Reaches the save command (which wants its header), not "not found".
-          save: results.save.rejected?.startsWith("command save_pdf not found") ? "missing" : results.save,
+          save: { value: null },
           show: { rejected: "window.show not allowed" },
           hide: { rejected: "window.hide not allowed" },
           close: { rejected: "window.close not allowed" },
@@ -131,7 +131,7 @@ describe("the About window", () => {
           openPath: { rejected: "opener.open_path not allowed" },
           unknown: { value: "window.maximize not allowed" },
         });
-        assert.ok("rejected" in results.save, JSON.stringify(results.save));
+        assert.equal(fs.readFileSync(saved, "utf8"), `saved from ${label}`);
         // Nothing the refused calls asked for happened: the windows are as they were.
         assert.deepEqual(await app.run(() => [innerWidth, innerHeight]), label === "main" ? [1100, 800] : [500, 720]);
         assert.equal((await desktop.windows(app.programPid(), label === "main" ? "Velira PDF" : ABOUT)).length, 1);
