@@ -1,5 +1,6 @@
 #include "host/gtk/dialogs.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -146,7 +147,19 @@ void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool s
   g_free(absolute);
 }
 
-void on_file_response(GtkNativeDialog* native, int response, FileDialog* dialog) {
+constexpr char kDialogKey[] = "velira-file-dialog";
+
+// Answers the page once and lets the dialog go.
+void finish_file_dialog(GtkNativeDialog* native, const json& answer) {
+  std::unique_ptr<FileDialog> dialog(static_cast<FileDialog*>(g_object_steal_data(G_OBJECT(native), kDialogKey)));
+  if (!dialog) return;
+  dialog->reply->resolve(answer);
+  g_object_unref(native);  // the reference show_file_dialog kept
+}
+
+void on_file_response(GtkNativeDialog* native, int response, gpointer) {
+  const auto* dialog = static_cast<const FileDialog*>(g_object_get_data(G_OBJECT(native), kDialogKey));
+  if (!dialog) return;
   json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
@@ -162,9 +175,14 @@ void on_file_response(GtkNativeDialog* native, int response, FileDialog* dialog)
       answer = paths.front();
     }
   }
-  dialog->reply->resolve(answer);
-  delete dialog;
-  g_object_unref(native);
+  finish_file_dialog(native, answer);
+}
+
+// A window that goes away takes its file dialog with it (the page that
+// asked is gone; a dialog left behind would stay modal over nothing).
+void on_parent_destroyed(GtkWidget*, gpointer native) {
+  gtk_native_dialog_hide(GTK_NATIVE_DIALOG(native));
+  finish_file_dialog(GTK_NATIVE_DIALOG(native), nullptr);
 }
 
 void show_file_dialog(AppWindow& caller, const json& args, ReplyPtr reply, bool save) {
@@ -197,8 +215,11 @@ void show_file_dialog(AppWindow& caller, const json& args, ReplyPtr reply, bool 
   gtk_file_chooser_set_select_multiple(chooser, several);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   apply_default_path(chooser, *default_path, save);
-  auto* pending = new FileDialog{std::move(reply), several};
-  g_signal_connect(native, "response", G_CALLBACK(on_file_response), pending);
+  g_object_set_data_full(G_OBJECT(native), kDialogKey, new FileDialog{std::move(reply), several},
+                         [](gpointer data) { delete static_cast<FileDialog*>(data); });
+  g_signal_connect(native, "response", G_CALLBACK(on_file_response), nullptr);
+  // Disconnected by itself when the dialog goes.
+  g_signal_connect_object(caller.gtk_window(), "destroy", G_CALLBACK(on_parent_destroyed), native, GConnectFlags(0));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 

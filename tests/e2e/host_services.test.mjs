@@ -182,6 +182,41 @@ describe("the About window", () => {
   });
 });
 
+describe("a window that goes away", () => {
+  let desktop;
+  let app;
+  let pid;
+  before(async () => {
+    desktop = await Desktop.start();
+    app = await startOn(desktop);
+    pid = app.programPid();
+  });
+  after(async () => {
+    await app?.quit();
+    desktop?.stop();
+  });
+
+  test("takes its open dialogs with it; the other window stays usable", async () => {
+    await app.run(() => hostBridge.invoke("show_about"));
+    const [about] = await desktop.windows(pid, ABOUT);
+    await app.run(() => {
+      hostBridge.dialog.open({});
+      hostBridge.dialog.message("Still here?", { title: "Velira orphan test" });
+    });
+    await desktop.waitForWindow(pid, "Open");
+    await desktop.waitForWindow(pid, "Velira orphan test");
+    await app.run(() => setTimeout(() => hostBridge.window.destroy(), 100));
+    await waitUntil(async () => (await desktop.windows(pid, "Velira PDF")).length === 0, { what: "the main window to close" });
+    await pause(300);
+    assert.deepEqual(await desktop.windows(pid, "Open"), []);
+    assert.deepEqual(await desktop.windows(pid, "Velira orphan test"), []);
+    assert.ok(isRunning(pid), "the program ended with the About window still open");
+    assert.deepEqual(await desktop.windows(pid, ABOUT), [about]);
+    await desktop.requestClose(about);
+    await waitUntil(() => !isRunning(pid), { what: "the program to end" });
+  });
+});
+
 function isRunning(pid) {
   try {
     process.kill(pid, 0);
