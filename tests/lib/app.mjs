@@ -154,7 +154,7 @@ export class App {
   // X11 ids of the program's top-level windows titled `title`.
   windowIds(title) {
     try {
-      const out = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(this.programPid()), "--name", `^${title}$`], {
+      const out = execFileSync("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(this.programPid()), "--name", `^${title}$`], {
         encoding: "utf8",
       });
       return out.trim().split("\n").filter(Boolean);

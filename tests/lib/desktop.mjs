@@ -83,8 +83,13 @@ export class Desktop {
     execFileSync("import", ["-window", "root", file], { env: this.env() });
   }
 
+  // "" while the window manager has no active window (between two).
   async activeWindow() {
-    return this.xdotool("getactivewindow");
+    try {
+      return await this.xdotool("getactivewindow");
+    } catch {
+      return "";
+    }
   }
 
   async activate(id) {
