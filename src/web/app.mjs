@@ -321,12 +321,12 @@ export const PDFViewerApplication = {
       if (this.pdfDocument === pdfDocument) this._annotationStorageModified = false;
     };
 
-    const { pdfViewer, pdfLinkService, findController } = this;
+    // PDFViewer hands the document to the find controller once a page is drawn.
+    const { pdfViewer, pdfLinkService } = this;
     this.toolbar.setPagesCount(pdfDocument.numPages);
     this.secondaryToolbar.setPagesCount(pdfDocument.numPages);
     pdfLinkService.setDocument(pdfDocument, null);
     pdfViewer.setDocument(pdfDocument);
-    findController.setDocument(pdfDocument);
 
     this.store = AppOptions.get("disableHistory") ? null : new ViewHistory(pdfDocument.fingerprints[0]);
     this._updateTitle(pdfDocument);
@@ -432,7 +432,6 @@ export const PDFViewerApplication = {
     if (hadDocument) {
       this.pdfViewer.setDocument(null);
       this.pdfLinkService.setDocument(null);
-      this.findController.setDocument(null);
     }
     this.toolbar.reset();
     this.secondaryToolbar.reset();

@@ -25,6 +25,19 @@ describe("find bar", () => {
   });
 
   const count = () => app.run(() => document.getElementById("findResultsCount").textContent);
+  // The find controller has answered (no search pending) and is idle.
+  const settled = async () => {
+    await app.waitFor(() => document.getElementById("findInput").getAttribute("data-status") !== "pending");
+    await new Promise((r) => setTimeout(r, 300));
+  };
+  // A new search starts at the current page: start each one from page 1.
+  const search = (text) =>
+    app.run((query) => {
+      PDFViewerApplication.page = 1;
+      const input = document.getElementById("findInput");
+      input.value = query;
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }, text);
 
   test("Ctrl+F opens the find bar with the focus in its field", async () => {
     const viewer = await app.driver.findElement({ css: "#viewerContainer" });
@@ -35,26 +48,27 @@ describe("find bar", () => {
 
   test("typing counts the matches; Enter and F3 move through them", async () => {
     const input = await app.driver.findElement({ css: "#findInput" });
+    await app.run(() => (PDFViewerApplication.page = 1));
     await input.sendKeys("fixture");
     await app.waitFor(() => document.getElementById("findResultsCount").textContent === "1 of 4 matches");
+    await settled();
     await input.sendKeys(Key.ENTER);
     await app.waitFor(() => document.getElementById("findResultsCount").textContent === "2 of 4 matches");
+    await settled();
     await input.sendKeys(Key.F3);
     await app.waitFor(() => document.getElementById("findResultsCount").textContent === "3 of 4 matches");
+    await settled();
     await input.sendKeys(Key.chord(Key.SHIFT, Key.ENTER));
     await app.waitFor(() => document.getElementById("findResultsCount").textContent === "2 of 4 matches");
   });
 
   test("match case and whole words narrow the search", async () => {
-    const input = await app.driver.findElement({ css: "#findInput" });
-    await input.clear();
-    await input.sendKeys("page");
+    await search("page");
     await app.waitFor(() => /of 8 matches$/.test(document.getElementById("findResultsCount").textContent));
     await app.run(() => document.getElementById("findMatchCase").click());
     await app.waitFor(() => /of 4 matches$/.test(document.getElementById("findResultsCount").textContent));
     await app.run(() => document.getElementById("findMatchCase").click());
-    await input.clear();
-    await input.sendKeys("pag");
+    await search("pag");
     await app.waitFor(() => /of 8 matches$/.test(document.getElementById("findResultsCount").textContent));
     await app.run(() => document.getElementById("findEntireWord").click());
     await app.waitFor(() => document.getElementById("findMsg").textContent === "Phrase not found");
@@ -63,9 +77,8 @@ describe("find bar", () => {
   });
 
   test("an absent phrase says so; Escape closes the bar", async () => {
+    await search("zebra");
     const input = await app.driver.findElement({ css: "#findInput" });
-    await input.clear();
-    await input.sendKeys("zebra");
     await app.waitFor(() => document.getElementById("findMsg").textContent === "Phrase not found");
     await input.sendKeys(Key.ESCAPE);
     await app.waitFor(() => document.getElementById("findbar").classList.contains("hidden"));
