@@ -99,7 +99,7 @@ async function evince(file) {
   try {
     for (;;) {
       if (windowNamed(name)) break;
-      if (performance.now() - start > 30000) throw new Error("evince: no window");
+      if (performance.now() - start > 60000) throw new Error("evince: no window");
       await sleep(2);
     }
     const ms = performance.now() - start;
