@@ -46,7 +46,7 @@ describe("file drops", () => {
   after(async () => {
     source?.kill();
     await app?.quit();
-    desktop?.stop();
+    await desktop?.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   });
 

@@ -38,14 +38,14 @@ describe("the About window", () => {
   });
   after(async () => {
     await app?.quit();
-    desktop?.stop();
+    await desktop?.stop();
   });
 
   test("show_about opens one About window, 500 x 720, that cannot be resized", async () => {
     assert.deepEqual(await desktop.windows(pid, ABOUT), []);
     assert.equal(await app.run(() => hostBridge.invoke("show_about")), null);
-    // The reply comes once the window exists.
-    const ids = await desktop.windows(pid, ABOUT);
+    // The reply comes once the window exists; the window manager shows it soon after.
+    const ids = await waitUntil(() => desktop.windows(pid, ABOUT), { what: "the About window" });
     assert.equal(ids.length, 1);
     const hints = desktop.xprop(["-id", ids[0], "WM_NORMAL_HINTS"]);
     assert.match(hints, /minimum size: 500 by 720/);
@@ -75,7 +75,7 @@ describe("the About window", () => {
     await desktop.requestClose(old);
     await waitUntil(async () => (await desktop.windows(pid, ABOUT)).length === 0, { what: "the About window to close" });
     assert.equal(await app.run(() => hostBridge.invoke("show_about")), null);
-    const ids = await desktop.windows(pid, ABOUT);
+    const ids = await waitUntil(() => desktop.windows(pid, ABOUT), { what: "a new About window" });
     assert.equal(ids.length, 1);
     assert.notEqual(ids[0], old);
   });
@@ -193,12 +193,12 @@ describe("a window that goes away", () => {
   });
   after(async () => {
     await app?.quit();
-    desktop?.stop();
+    await desktop?.stop();
   });
 
   test("takes its open dialogs with it; the other window stays usable", async () => {
     await app.run(() => hostBridge.invoke("show_about"));
-    const [about] = await desktop.windows(pid, ABOUT);
+    const about = await desktop.waitForWindow(pid, ABOUT);
     await app.run(() => {
       hostBridge.dialog.open({});
       hostBridge.dialog.message("Still here?", { title: "Velira orphan test" });
@@ -207,9 +207,8 @@ describe("a window that goes away", () => {
     await desktop.waitForWindow(pid, "Velira orphan test");
     await app.run(() => setTimeout(() => hostBridge.window.destroy(), 100));
     await waitUntil(async () => (await desktop.windows(pid, "Velira PDF")).length === 0, { what: "the main window to close" });
-    await pause(300);
-    assert.deepEqual(await desktop.windows(pid, "Open"), []);
-    assert.deepEqual(await desktop.windows(pid, "Velira orphan test"), []);
+    const dialogsLeft = async () => [...(await desktop.windows(pid, "Open")), ...(await desktop.windows(pid, "Velira orphan test"))];
+    await waitUntil(async () => (await dialogsLeft()).length === 0, { what: "the dialogs to go" });
     assert.ok(isRunning(pid), "the program ended with the About window still open");
     assert.deepEqual(await desktop.windows(pid, ABOUT), [about]);
     await desktop.requestClose(about);
@@ -296,7 +295,7 @@ describe("native dialogs", () => {
   });
   after(async () => {
     await app?.quit();
-    desktop?.stop();
+    await desktop?.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   });
 

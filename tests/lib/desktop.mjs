@@ -37,10 +37,19 @@ export class Desktop {
       desktop.xvfb.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
     });
     desktop.display = `:${number}`;
-    desktop.wm = spawn("openbox", ["--sm-disable"], { env: desktop.env(), stdio: "ignore" });
-    await waitUntil(() => desktop.xprop(["-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), {
-      what: "the window manager",
-    });
+    desktop.wm = spawn("openbox", ["--sm-disable"], { env: desktop.env(), stdio: ["ignore", "ignore", "pipe"] });
+    let wmErrors = "";
+    desktop.wm.stderr.on("data", (chunk) => (wmErrors += chunk));
+    try {
+      // Slow on a machine busy with other tests.
+      await waitUntil(() => desktop.xprop(["-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), {
+        what: "the window manager",
+        timeoutMs: 30000,
+      });
+    } catch (error) {
+      await desktop.stop();
+      throw new Error(`${error.message} on ${desktop.display}: ${wmErrors}`);
+    }
     return desktop;
   }
 
@@ -135,9 +144,13 @@ export class Desktop {
     await this.keys(id, "alt+F4");
   }
 
-  stop() {
-    this.wm?.kill();
-    this.xvfb?.kill();
+  async stop() {
+    for (const child of [this.wm, this.xvfb]) {
+      if (!child || child.exitCode !== null || child.signalCode !== null) continue;
+      const exited = new Promise((resolve) => child.once("exit", resolve));
+      child.kill();
+      await exited;
+    }
   }
 }
 
