@@ -13,6 +13,16 @@ import { Builder, Capabilities } from "selenium-webdriver";
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const PROGRAM = process.env.VELIRA_PROGRAM ?? path.join(ROOT, "build/velira-pdf");
 
+const LAUNCH_TIMEOUT_MS = 60000;
+
+function withTimeout(promise, ms, message) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${message} within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
 export function tempDir(prefix = "velira-test-") {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
@@ -42,7 +52,8 @@ function freePort() {
 
 // A private session bus: the single-instance rule works per bus.
 export async function startBus() {
-  const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+  const config = path.join(ROOT, "tests/lib/session-bus.conf");
+  const bus = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], {
     stdio: ["ignore", "pipe", "ignore"],
   });
   const address = await new Promise((resolve, reject) => {
@@ -102,7 +113,13 @@ export class App {
     const capabilities = new Capabilities();
     capabilities.set("browserName", "Velira PDF");
     capabilities.set("webkitgtk:browserOptions", { binary: PROGRAM, args: ["--automation", ...args] });
-    app.driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+    const session = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+    app.driver = await withTimeout(session, LAUNCH_TIMEOUT_MS, "the program did not start under WebKitWebDriver").catch(
+      async (error) => {
+        await app.quit();
+        throw error;
+      },
+    );
     await app.waitFor(() => document.readyState === "complete");
     return app;
   }
@@ -164,12 +181,29 @@ export class App {
   }
 
   async quit() {
+    let programs = [];
+    try {
+      programs = execFileSync("pgrep", ["-P", String(this.driverProcess.pid)], { encoding: "utf8" })
+        .split("\n")
+        .filter(Boolean)
+        .map(Number);
+    } catch {
+      // No program running (any more).
+    }
     try {
       await this.driver?.quit();
     } catch {
       // The session ends with the window; nothing left to close.
     }
     this.driverProcess?.kill();
+    // A program that did not end with its session (a hung launch) goes too.
+    for (const pid of programs) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // Already gone.
+      }
+    }
     this.bus?.process.kill();
   }
 }
