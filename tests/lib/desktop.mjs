@@ -5,6 +5,7 @@
 
 import { execFile, execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
 
@@ -28,6 +29,9 @@ export class Desktop {
     desktop.xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
+    // Whatever happens to the test, its desktop never outlives it nor keeps
+    // it from ending.
+    process.once("exit", () => desktop.kill());
     const number = await new Promise((resolve, reject) => {
       let text = "";
       desktop.xvfb.stdio[3].on("data", (chunk) => {
@@ -36,10 +40,14 @@ export class Desktop {
       });
       desktop.xvfb.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
     });
+    desktop.xvfb.stdio[3].destroy();
+    desktop.xvfb.unref();
     desktop.display = `:${number}`;
-    desktop.wm = spawn("openbox", ["--sm-disable"], { env: desktop.env(), stdio: ["ignore", "ignore", "pipe"] });
-    let wmErrors = "";
-    desktop.wm.stderr.on("data", (chunk) => (wmErrors += chunk));
+    const wmLog = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "velira-wm-")), "openbox.log");
+    const log = fs.openSync(wmLog, "w");
+    desktop.wm = spawn("openbox", ["--sm-disable"], { env: desktop.env(), stdio: ["ignore", log, log] });
+    fs.closeSync(log);
+    desktop.wm.unref();
     try {
       // Slow on a machine busy with other tests.
       await waitUntil(() => desktop.xprop(["-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), {
@@ -48,7 +56,7 @@ export class Desktop {
       });
     } catch (error) {
       await desktop.stop();
-      throw new Error(`${error.message} on ${desktop.display}: ${wmErrors}`);
+      throw new Error(`${error.message} on ${desktop.display}: ${fs.readFileSync(wmLog, "utf8")}`);
     }
     return desktop;
   }
@@ -148,8 +156,15 @@ export class Desktop {
     for (const child of [this.wm, this.xvfb]) {
       if (!child || child.exitCode !== null || child.signalCode !== null) continue;
       const exited = new Promise((resolve) => child.once("exit", resolve));
+      child.ref(); // held until it has gone
       child.kill();
       await exited;
+    }
+  }
+
+  kill() {
+    for (const child of [this.wm, this.xvfb]) {
+      if (child && child.exitCode === null && child.signalCode === null) child.kill();
     }
   }
 }
