@@ -160,7 +160,7 @@ test("a second launch brings a minimised main window back", async () => {
   try {
     const [id] = await waitForValue(() => app.windowIds("Velira PDF"));
     execFileSync("xdotool", ["windowminimize", "--sync", id]);
-    assert.match(wmState(id), /Iconic/);
+    await waitForValue(() => /Iconic/.test(wmState(id)));
     await app.run(() => {
       window.__opened = [];
       return hostBridge.listen("open-file", (event) => window.__opened.push(event.payload));
