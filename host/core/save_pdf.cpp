@@ -24,7 +24,7 @@ constexpr std::string_view kTemporarySuffix = ".vl-saving";
 }
 [[maybe_unused]] const char* strerror_result(const char* text, const char*) { return text; }
 
-// Part 1.3 step 2: visible ASCII or a tab, byte by byte.
+// The header must be visible ASCII or a tab, byte by byte.
 bool is_header_text(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -66,7 +66,7 @@ std::optional<std::string> check_target(const std::string& path, std::optional<m
   return std::nullopt;
 }
 
-// Part 1.3 step 6: create or truncate, write everything, close. A temporary
+// Create or truncate, write everything, close. A temporary
 // path that is a symbolic link is refused (O_NOFOLLOW), so nobody can steer
 // the write to another file through a planted link.
 std::optional<std::string> write_temporary(const std::string& temporary, const unsigned char* data,
@@ -125,7 +125,7 @@ std::optional<std::string> save_file_atomically(const std::string& path, const u
   // A failed write leaves the temporary file; the next save reuses it.
   if (auto failed = write_temporary(temporary, data, size, mode)) return failed;
 
-  // Part 1.3 step 7: rename(2) replaces the target in one step.
+  // rename(2) replaces the target in one step.
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     (void)::unlink(temporary.c_str());

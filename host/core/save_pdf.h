@@ -1,5 +1,5 @@
 #pragma once
-// The save command `save_pdf` (Part 1.3): the page sends the complete bytes
+// The save command `save_pdf`: the page sends the complete bytes
 // of a file and its target path (header `x-save-path`, percent-encoded
 // UTF-8); the host writes them to "<target>.vl-saving" beside the target
 // and renames that over the target, so the target is never opened for
@@ -24,7 +24,7 @@ std::optional<std::string> save_file_atomically(const std::string& path, const u
                                                 std::size_t size);
 
 // The whole command: header and body checks, then the save. Empty on
-// success, otherwise the error text of Part 1.3.
+// success, otherwise the error text for the page.
 std::optional<std::string> run_save_pdf(const CommandRequest& request);
 
 // `save_pdf`: synchronous; replies null or rejects with the error text.

@@ -506,7 +506,7 @@ export const PDFViewerApplication = {
     return !!document.querySelector("dialog[open]");
   },
 
-  // ---- saving (Part 4.2) ----------------------------------------------------
+  // ---- saving ----------------------------------------------------------
 
   get _saveOptions() {
     try {

@@ -1,4 +1,4 @@
-// Velira's page module. This slice (Part 3.1): the engine options set at
+// Velira's page module. So far: the engine options set at
 // "webviewerloaded", and the two elements added to the engine's chrome at
 // DOMContentLoaded, the empty state and the "Bookmarks" toolbar button.
 

@@ -1,4 +1,4 @@
-// The save command `save_pdf` (Part 1.3) as the page sees it: bytes and the
+// The save command `save_pdf` as the page sees it: bytes and the
 // percent-encoded target path go through hostBridge.invoke; the host writes
 // "<target>.vl-saving" and renames it over the target.
 import assert from "node:assert/strict";

@@ -1,4 +1,4 @@
-// The find bar (issue 6): Ctrl+F opens and focuses it, matches are counted,
+// The find bar: Ctrl+F opens and focuses it, matches are counted,
 // Enter / F3 move on, "Phrase not found", Escape closes.
 import assert from "node:assert/strict";
 import fs from "node:fs";

@@ -1,4 +1,4 @@
-// Password prompt and view history of the viewer application (issue 5).
+// Password prompt and view history of the viewer application.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";

@@ -1,4 +1,4 @@
-// The sidebar's outline view (issue 6, first part): structure, togglers,
+// The sidebar's outline view: structure, togglers,
 // "outlineloaded" from inside render, views manager.
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -112,8 +112,8 @@ describe("outline view", () => {
   });
 
   test("Find Current Bookmark highlights the item of the current page", async () => {
-    // A render of its own resets the outline view's page state (Part 4.1
-    // carries it across the page module's renders): start from a fresh load.
+    // A render of its own resets the outline view's page state (the page
+    // module carries it across its own renders): start from a fresh load.
     await openFile(app, nested);
     await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 7);
     await app.run(() => (PDFViewerApplication.pdfViewer.currentPageNumber = 5));

@@ -1,4 +1,4 @@
-// The viewer page and its application object (issue 5): options, chrome,
+// The viewer page and its application object: options, chrome,
 // opening documents with ranged reads, load errors, keyboard.
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -53,7 +53,7 @@ describe("viewer page", () => {
     assert.deepEqual(values, { before: 300, after: 300, unknown: null });
   });
 
-  test("the head and body are put together as Part 3.1 says", async () => {
+  test("the head and body are put together as the viewer expects", async () => {
     const page = await app.run(() => ({
       head: [...document.head.children].map((e) => e.tagName + ":" + (e.getAttribute("src") ?? e.getAttribute("href") ?? e.getAttribute("http-equiv") ?? e.getAttribute("name") ?? e.getAttribute("charset") ?? e.textContent)),
       ids: ["outerContainer", "mainContainer", "viewerContainer", "viewer", "toolbarViewer", "sidebarContainer", "outlinesView",

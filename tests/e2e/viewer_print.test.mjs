@@ -1,4 +1,4 @@
-// Printing (issue 6): pages drawn at the printResolution option (300 dpi from
+// Printing: pages drawn at the printResolution option (300 dpi from
 // the page module) into #printContainer while the body carries
 // data-pdfjsprinting, then the web view's print; Cancel stops the preparation.
 // window.print is replaced in the page, so no system dialog opens.

@@ -1,4 +1,4 @@
-// Document Properties (issue 6): the dialog shows a fixture's metadata.
+// Document Properties: the dialog shows a fixture's metadata.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";

@@ -1,4 +1,4 @@
-// Saving hooks of the viewer application (issue 5, Part 4.2): downloadOrSave
+// Saving hooks of the viewer application: downloadOrSave
 // takes the save path when a form field was filled and the download path
 // otherwise; close() saves a changed document first.
 import assert from "node:assert/strict";

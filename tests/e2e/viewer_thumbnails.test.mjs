@@ -1,4 +1,4 @@
-// The thumbnails view (issue 6): drawn lazily for the pages in sight only,
+// The thumbnails view: drawn lazily for the pages in sight only,
 // current page marked, click to go.
 import assert from "node:assert/strict";
 import fs from "node:fs";

@@ -1,4 +1,4 @@
-// Crash safety of `save_pdf` (Part 1.3): whatever happens during a save,
+// Crash safety of `save_pdf`: whatever happens during a save,
 // the target is either its old self or the complete new file.
 //
 // - A process that runs the save command is killed with SIGKILL while it is
@@ -222,7 +222,7 @@ TEST_F(SaveCrash, FullDiskFailsWithTheSystemTextAndKeepsTheTarget) {
 
   EXPECT_EQ(save(target, pattern(4u << 20, 8)), "No space left on device (os error 28)");
   EXPECT_TRUE(read_file(target) == old_content);
-  // Part 1.3: a failed write leaves the temporary file (possibly incomplete).
+  // A failed write leaves the temporary file (possibly incomplete).
   EXPECT_TRUE(fs::exists(target.string() + ".vl-saving"));
 
   // A save that fits reuses (truncates) it and succeeds.

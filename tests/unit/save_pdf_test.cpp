@@ -256,7 +256,7 @@ TEST_F(SavePdf, EmptyPathIsRefusedAndNothingIsWritten) {
   EXPECT_TRUE(listing(dir_).empty());  // no ".vl-saving" in the working folder
 }
 
-// The spec's "read-only folder": creating the temporary file is refused.
+// A read-only folder: creating the temporary file is refused.
 // Root ignores permission bits, so as root the save runs in a child process
 // that has given up root (user and group nobody).
 TEST_F(SavePdf, ReadOnlyFolderFailsWithPermissionDenied) {
