@@ -6,7 +6,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { App, tempDir } from "../lib/app.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
-import { bytesRead, darkFraction, openFile, programPid } from "../lib/viewer.mjs";
+import { bytesRead, darkFraction, openFile } from "../lib/viewer.mjs";
 
 describe("viewer page", () => {
   let app;
@@ -179,7 +179,7 @@ describe("viewer page", () => {
   });
 
   test("a 1 GB document shows its first page without the file being read", async () => {
-    const pid = programPid(app);
+    const pid = app.programPid();
     const readBefore = bytesRead(pid);
     const started = Date.now();
     const opened = await openFile(app, large);

@@ -27,23 +27,6 @@ export function openFile(app, file) {
   }, file);
 }
 
-// The program's process: a child of WebKitWebDriver named velira-pdf.
-export function programPid(app) {
-  const driverPid = app.driverProcess.pid;
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      if (ppid === driverPid && comm.startsWith("velira-pdf")) return Number(entry);
-    } catch {
-      // The process went away meanwhile.
-    }
-  }
-  throw new Error("the program's process was not found");
-}
-
 // Bytes the process has read through read(2) and friends so far.
 export function bytesRead(pid) {
   const io = fs.readFileSync(`/proc/${pid}/io`, "utf8");
