@@ -1,5 +1,6 @@
 #include "host/gtk/app_window.h"
 
+#include "host/gtk/automation.h"
 #include "host/gtk/drag_drop.h"
 #include "host/gtk/navigation_lock.h"
 #include "host/gtk/shell.h"
@@ -63,6 +64,7 @@ AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& setting
                                                  "settings", view_settings,
                                                  "is-controlled-by-automation", automated ? TRUE : FALSE,
                                                  nullptr));
+  if (automated) route_print_under_automation(self->web_view_, manager);
   g_object_unref(manager);
   g_object_unref(view_settings);
   g_object_set_data(G_OBJECT(self->web_view_), kWindowKey, self);

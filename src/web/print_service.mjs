@@ -48,8 +48,9 @@ class PDFPrintService {
       const prepared = await this.#prepare(pdfDocument, job);
       if (!prepared || job.cancelled) return;
       this.#closeProgress();
-      window.print();
-      // WebKit returns from print() once the dialog has been answered.
+      // WebKit returns from print() once the dialog has been answered; under
+      // test automation print() answers with a promise instead.
+      await window.print();
     } catch (reason) {
       console.error("Velira PDF: printing failed:", reason);
     } finally {

@@ -1,13 +1,15 @@
 // Printing: pages drawn at the printResolution option (300 dpi from
 // the page module) into #printContainer while the body carries
 // data-pdfjsprinting, then the web view's print; Cancel stops the preparation.
-// window.print is replaced in the page, so no system dialog opens.
+// The first group replaces window.print in the page; the last lets the web
+// view show the real GTK print dialog, on a desktop of its own, and cancels it.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { App, tempDir } from "../lib/app.mjs";
+import { Desktop, waitUntil } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { openFile } from "../lib/viewer.mjs";
 
@@ -71,5 +73,48 @@ describe("printing", () => {
     await app.waitFor(() => !document.body.hasAttribute("data-pdfjsprinting"));
     const state = await app.run(() => ({ prints: window.__prints.length, images: document.querySelectorAll("#printContainer img").length }));
     assert.deepEqual(state, { prints: 0, images: 0 });
+  });
+});
+
+describe("printing through the system print dialog", () => {
+  let desktop;
+  let app;
+  let dir;
+  before(async () => {
+    dir = tempDir();
+    desktop = await Desktop.start();
+    app = await App.start({ env: { DISPLAY: desktop.display, GTK_USE_PORTAL: "0" } });
+  });
+  after(async () => {
+    await app?.quit();
+    await desktop?.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test("the print button shows the GTK print dialog; Escape cancels it and the page cleans up", async () => {
+    const letter = path.join(dir, "letter.pdf");
+    makeDocument(letter, { pages: 2 });
+    await openFile(app, letter);
+    const pid = app.programPid();
+    await app.driver.findElement({ css: "#printButton" }).click();
+    const dialog = await waitUntil(() => desktop.windows(pid, "Print"), { what: "the print dialog", timeoutMs: 30000 });
+    assert.equal(dialog.length, 1);
+    const [main] = await desktop.windows(pid, "Velira PDF");
+    assert.match(desktop.xprop(["-id", dialog[0], "WM_TRANSIENT_FOR"]), new RegExp(`window id # 0x${Number(main).toString(16)}\\b`));
+    // The prepared pages stay while the dialog is up.
+    const during = await app.run(() => ({
+      printing: document.body.hasAttribute("data-pdfjsprinting"),
+      pages: document.querySelectorAll("#printContainer > .printedPage > img").length,
+    }));
+    assert.deepEqual(during, { printing: true, pages: 2 });
+    await desktop.keys(dialog[0], "Escape");
+    await waitUntil(async () => (await desktop.windows(pid, "Print")).length === 0, { what: "the print dialog to close" });
+    await app.waitFor(() => !document.body.hasAttribute("data-pdfjsprinting"));
+    const state = await app.run(() => ({
+      children: document.getElementById("printContainer").childElementCount,
+      progress: document.getElementById("printServiceDialog").open,
+      active: PDFViewerApplication.pdfPrintService.isActive,
+    }));
+    assert.deepEqual(state, { children: 0, progress: false, active: false });
   });
 });
