@@ -76,6 +76,7 @@ AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& setting
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
   g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete_event), self);
   g_signal_connect(self->web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
+  g_signal_connect(self->web_view_, "load-changed", G_CALLBACK(on_load_changed), self);
   // window.close() and the end of an automation session close the window.
   g_signal_connect_swapped(self->web_view_, "close", G_CALLBACK(gtk_widget_destroy), self->window_);
   webkit_web_view_load_uri(self->web_view_, config::app_url(settings.page_key).c_str());
@@ -137,9 +138,21 @@ void AppWindow::on_close_answer(GObject* view, GAsyncResult* result, gpointer wi
   g_object_unref(window);
 }
 
-void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, AppWindow* self) {
+void AppWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          AppWindow* self) {
   self->web_process_gone_ = true;
   self->close_asked_ = false;
+  // A crashed page comes back as a fresh viewer instead of a blank window;
+  // at most once a minute, so a page that keeps crashing is not reloaded for ever.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const gint64 now = g_get_monotonic_time();
+  if (self->last_crash_reload_ != 0 && now - self->last_crash_reload_ < 60 * G_USEC_PER_SEC) return;
+  self->last_crash_reload_ = now;
+  webkit_web_view_reload(view);
+}
+
+void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, AppWindow* self) {
+  if (event == WEBKIT_LOAD_COMMITTED) self->web_process_gone_ = false;
 }
 
 void AppWindow::restore_and_focus() {

@@ -48,6 +48,7 @@ class AppWindow {
   static void on_close_answer(GObject* view, GAsyncResult* result, gpointer window);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         AppWindow* self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, AppWindow* self);
 
   Shell& shell_;
   std::string label_;
@@ -55,6 +56,7 @@ class AppWindow {
   WebKitWebView* web_view_ = nullptr;
   bool close_asked_ = false;        // a close request waits for the page's answer
   bool web_process_gone_ = false;   // the page's process crashed or was killed
+  gint64 last_crash_reload_ = 0;    // when a crashed page was last reloaded
 };
 
 }  // namespace velira

@@ -183,3 +183,35 @@ async function waitForValue(fn, timeoutMs = 10000) {
     await new Promise((r) => setTimeout(r, 50));
   }
 }
+
+test("a crashed page comes back as a fresh viewer", async () => {
+  const app = await App.start();
+  try {
+    const program = app.programPid();
+    const [id] = await waitForValue(() => app.windowIds("Velira PDF"));
+    const webProcesses = () => {
+      try {
+        return execFileSync("pgrep", ["-P", String(program), "WebKitWebProces"], { encoding: "utf8" })
+          .split("\n")
+          .filter(Boolean);
+      } catch {
+        return [];
+      }
+    };
+    // The empty state's icon sits in the middle of the window: dark on the
+    // viewer, white on a blank (crashed) page.
+    const middleBrightness = () =>
+      Number(
+        execFileSync("sh", ["-c", `import -window ${id} -crop 40x40+530+350 +repage -colorspace Gray -format '%[fx:mean]' info:`], {
+          encoding: "utf8",
+        }),
+      );
+    await waitForValue(() => middleBrightness() < 0.8);
+    const crashed = webProcesses();
+    for (const pid of crashed) process.kill(Number(pid), "SIGKILL");
+    await waitForValue(() => webProcesses().some((pid) => !crashed.includes(pid)), 20000);
+    await waitForValue(() => middleBrightness() < 0.8, 20000);
+  } finally {
+    await app.quit();
+  }
+});
