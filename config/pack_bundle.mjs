@@ -173,6 +173,7 @@ function main() {
   const args = parseArgs(process.argv.slice(2));
   const out = path.resolve(args.out);
   const cacheDir = path.resolve(args.cache ?? path.join(out, ".brotli-cache"));
+  fs.mkdirSync(out, { recursive: true });
   fs.mkdirSync(cacheDir, { recursive: true });
 
   const assets = collectAssets(args);
