@@ -66,6 +66,19 @@ describe("outline view", () => {
     await app.waitFor(() => PDFViewerApplication.pdfViewer.currentPageNumber === 6);
   });
 
+  test("URL items link to their address; named actions run", async () => {
+    const actions = path.join(dir, "actions.pdf");
+    makeDocument(actions, { pages: 5, outline: [{ title: "Site", url: "https://example.org/velira" }, { title: "End", named: "LastPage" }] });
+    await openFile(app, actions);
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 2);
+    const href = await app.run(() => document.querySelector("#outlinesView > .treeItem > a").href);
+    assert.equal(href, "https://example.org/velira");
+    await app.run(() => [...document.querySelectorAll("#outlinesView a")].find((a) => a.textContent === "End").click());
+    await app.waitFor(() => PDFViewerApplication.pdfViewer.currentPageNumber === 5);
+    await openFile(app, nested);
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 7);
+  });
+
   test("outlineloaded is dispatched synchronously from inside render", async () => {
     const order = await app.run(async () => {
       const app = PDFViewerApplication;

@@ -79,7 +79,7 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
   }
   if (outline) {
     // Outline root 5, items 100 and up. `outline` true: three chapters for
-    // the first pages; or a tree: [{ title, page, open = true, items }].
+    // the first pages; or a tree: [{ title, page | url | named (action), open = true, items }].
     const tree = outline === true
       ? Array.from({ length: Math.min(pages, 3) }, (_, i) => ({ title: `Chapter ${i + 1}`, page: i + 1 }))
       : outline;
@@ -95,6 +95,8 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
         if (i > 0) body += ` /Prev ${nums[i - 1]} 0 R`;
         if (i < items.length - 1) body += ` /Next ${nums[i + 1]} 0 R`;
         if (item.page) body += ` /Dest [${pageNums[item.page - 1]} 0 R /XYZ 0 792 null]`;
+        if (item.url) body += ` /A << /S /URI /URI (${item.url}) >>`;
+        if (item.named) body += ` /A << /S /Named /N /${item.named} >>`;
         if (item.bold || item.italic) body += ` /F ${(item.italic ? 1 : 0) | (item.bold ? 2 : 0)}`;
         if (item.color) body += ` /C [${item.color.join(" ")}]`;
         if (children) body += ` /First ${children.first} 0 R /Last ${children.last} 0 R /Count ${open ? children.visible : -items[i].items.length}`;
