@@ -18,41 +18,10 @@ import fs from "node:fs";
 import path from "node:path";
 import { App, makeProfile, programEnv, startBus, tempDir } from "../../tests/lib/app.mjs";
 import { makeDocument } from "../../tests/lib/pdf_fixtures.mjs";
+import { median, processStartEpochMs, treePss } from "../lib/proc.mjs";
 
 const RUNS = Number(process.env.RUNS ?? 5);
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function processStartEpochMs(pid) {
-  const bootSeconds = Number(/btime (\d+)/.exec(fs.readFileSync("/proc/stat", "utf8"))[1]);
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-  const startTicks = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]);
-  return bootSeconds * 1000 + (startTicks * 1000) / 100;
-}
-
-function children(pid) {
-  try {
-    return execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).trim().split("\n").filter(Boolean).map(Number);
-  } catch {
-    return [];
-  }
-}
-
-// PSS in KiB of pid and all its descendants.
-function treePss(pid) {
-  let total = 0;
-  const stack = [pid];
-  while (stack.length) {
-    const current = stack.pop();
-    try {
-      total += Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${current}/smaps_rollup`, "utf8"))[1]);
-    } catch {
-      // Gone.
-    }
-    stack.push(...children(current));
-  }
-  return total;
-}
 
 async function velira(file) {
   const app = await App.start();
