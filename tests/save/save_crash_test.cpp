@@ -9,6 +9,7 @@
 // Mounting needs root (or CAP_SYS_ADMIN); without it those tests are skipped
 // with a message.
 
+#include "tests/support/files.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -34,15 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
+using test::read_file;
+using test::write_file;
 
 std::string pattern(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');

@@ -1,3 +1,4 @@
+#include "tests/support/files.h"
 #include "host/core/save_pdf.h"
 
 #include <fcntl.h>
@@ -43,15 +44,8 @@ class CapturingReply : public Reply {
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
+using test::read_file;
+using test::write_file;
 
 CommandRequest bytes_request(std::optional<std::string> header, Bytes body) {
   CommandRequest request;
