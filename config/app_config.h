@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/bundle.h"
-
 namespace velira::config {
 
 inline constexpr std::string_view kProductName = "Velira PDF";
@@ -16,8 +14,8 @@ inline constexpr std::string_view kDescription = "Minimal, fast, branded PDF vie
 inline constexpr std::string_view kMaker = "Velira Studio";
 
 // The three schemes the web views reach the host through, and the host
-// name their URLs carry. Each also has an HTTP form on a reserved host
-// name (the way some web views reach custom schemes); the policies name both.
+// name their URLs carry. WebKitGTK reaches them by these names only; the
+// HTTP forms other web views use would be real requests to localhost here.
 inline constexpr std::string_view kAppScheme = "velira";
 inline constexpr std::string_view kCommandScheme = "velira-ipc";
 inline constexpr std::string_view kLocalFileScheme = "velira-file";
@@ -27,8 +25,6 @@ inline constexpr std::string_view kSchemeHost = "localhost";
 std::string app_url(std::string_view asset_key);
 // The origin pages of the bundle have: "velira://localhost".
 std::string app_origin();
-// "http://velira-ipc.localhost" for kCommandScheme, and so on.
-std::string http_form(std::string_view scheme);
 
 struct WindowSettings {
   std::string label;
@@ -53,14 +49,5 @@ const std::vector<PolicyDirective>& content_security_policy();
 
 // Glob patterns of the paths the local-file scheme may serve.
 const std::vector<std::string>& local_file_scope();
-
-// The read-only value the host runs from.
-struct Context {
-  const Bundle& bundle;
-};
-
-// Throws std::runtime_error when the build-time data is inconsistent (a
-// window whose page is not in the bundle).
-Context create_context();
 
 }  // namespace velira::config

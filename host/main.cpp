@@ -1,3 +1,3 @@
-#include "host/gtk/shell.h"
+#include "host/gtk/application.h"
 
 int main(int argc, char** argv) { velira::run(argc, argv); }

@@ -1,5 +1,8 @@
 #pragma once
-// The host's command table: what a page reaches through hostBridge.invoke.
+// The one door into the host: every name a page can call, host commands
+// ("/command/<name>") and shell operations ("/op/<area>.<name>") alike, is
+// one route {name, handler, grant}; every call passes the permission set
+// before its handler runs.
 
 #include <functional>
 #include <map>
@@ -7,9 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "config/permissions.h"
 
 namespace velira {
 
@@ -33,18 +39,49 @@ class Reply {
 };
 using ReplyPtr = std::shared_ptr<Reply>;
 
+enum class RouteKind { Command, Operation };
+
+// One call as the bridge received it.
+struct Call {
+  std::string window;          // label of the calling window
+  bool from_app_page = false;  // the page is served by the app scheme
+  CommandRequest request;
+  nlohmann::json args = nlohmann::json::object();  // an operation's parsed JSON body
+};
+
+using RouteHandler = std::function<void(const Call&, ReplyPtr)>;
 using CommandHandler = std::function<void(const CommandRequest&, ReplyPtr)>;
 
-class CommandTable {
+struct Route {
+  RouteKind kind = RouteKind::Command;
+  std::string name;
+  RouteHandler handler;
+  const std::vector<config::Grant>* grants = nullptr;  // from the permission set
+};
+
+class RouteTable {
  public:
+  void add(RouteKind kind, std::string name, RouteHandler handler);
+  // A host command, whose handler sees the request only.
   void add(std::string name, CommandHandler handler);
-  // Runs the handler registered under exactly `name`. False when there is
-  // none: the caller then rejects the call without any handler running.
+
+  const Route* find(RouteKind kind, std::string_view name) const;
+
+  // Why `call` may not run the route `kind`/`name`; nothing when it may.
+  std::optional<std::string> refusal(RouteKind kind, std::string_view name, const Call& call) const;
+
+  // Checks the call, parses an operation's arguments, runs the handler; a
+  // refused call is rejected without any handler running.
+  void dispatch(RouteKind kind, std::string_view name, Call call, ReplyPtr reply) const;
+  // Runs the command `name` on `request` as its own unit tests do, without
+  // a caller to check; false when there is no such command.
   bool dispatch(std::string_view name, const CommandRequest& request, ReplyPtr reply) const;
-  bool contains(std::string_view name) const;
 
  private:
-  std::map<std::string, CommandHandler, std::less<>> handlers_;
+  std::map<std::pair<RouteKind, std::string>, Route, std::less<>> routes_;
 };
+
+// The older name: the helpers that add host commands take the table by it.
+using CommandTable = RouteTable;
 
 }  // namespace velira

@@ -33,6 +33,29 @@ std::string url_scheme(std::string_view text) {
   return {};
 }
 
+// What a URL parser strips from both ends: C0 controls and spaces.
+std::string_view trim_url_spaces(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  return text;
+}
+
+// `path` against `base` when relative; "./" in front is dropped. An empty
+// entry is no path and stays empty.
+std::string absolute_path(std::string_view path, std::string_view base) {
+  if (path.empty() || path.front() == '/' || base.empty()) return std::string(path);
+  while (path.starts_with("./")) {
+    path.remove_prefix(2);
+    while (path.starts_with('/')) path.remove_prefix(1);
+  }
+  if (path == ".") path = {};
+  std::string joined(base);
+  if (!joined.ends_with('/')) joined += '/';
+  joined += path;
+  if (joined.size() > 1 && joined.ends_with('/') && path.empty()) joined.pop_back();
+  return joined;
+}
+
 struct FileUrl {
   std::string host;                   // empty for the local machine
   std::vector<std::string> segments;  // still percent-encoded, dot segments resolved
@@ -131,15 +154,36 @@ std::optional<std::string> file_url_to_path(std::string_view url, PathRule rule)
   return rule == PathRule::Windows ? to_windows_path(parsed) : to_posix_path(parsed);
 }
 
-std::vector<std::string> paths_from_args(const std::vector<std::string>& arguments, PathRule rule) {
-  std::vector<std::string> paths;
+bool is_option(std::string_view argument, bool& options_ended) {
+  if (options_ended) return false;
+  if (argument == "--") {
+    options_ended = true;
+    return true;
+  }
+  return !argument.empty() && argument[0] == '-';
+}
+
+LaunchPaths paths_from_args(const std::vector<std::string>& arguments, std::string_view working_directory,
+                            PathRule rule) {
+  LaunchPaths result;
+  bool options_ended = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& entry = arguments[i];
-    if (!entry.empty() && entry[0] == '-') continue;
-    auto converted = file_url_to_path(entry, rule);
-    paths.push_back(converted ? std::move(*converted) : entry);
+    if (is_option(entry, options_ended)) continue;
+    const std::string_view url = trim_url_spaces(entry);
+    if (url_scheme(url) == "file") {
+      if (auto converted = file_url_to_path(url, rule)) {
+        result.paths.push_back(std::move(*converted));
+      } else {
+        result.dropped.push_back(entry);
+      }
+    } else if (url_scheme(url).size() > 1 || rule == PathRule::Windows) {
+      result.paths.push_back(entry);  // another scheme's URL (one letter is a drive)
+    } else {
+      result.paths.push_back(absolute_path(entry, working_directory));
+    }
   }
-  return paths;
+  return result;
 }
 
 }  // namespace velira

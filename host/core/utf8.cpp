@@ -1,5 +1,7 @@
 #include "host/core/utf8.h"
 
+#include <algorithm>
+
 namespace velira {
 
 std::string Utf8Error::message() const {
@@ -53,6 +55,28 @@ std::optional<Utf8Error> validate_utf8(std::string_view text) {
     index += width;
   }
   return std::nullopt;
+}
+
+std::string escape_invalid_utf8(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const auto error = validate_utf8(bytes);
+    const std::size_t valid = error ? error->valid_up_to : bytes.size();
+    text.append(bytes.substr(0, valid));
+    bytes.remove_prefix(valid);
+    if (!error) break;
+    const std::size_t bad = std::min(error->error_len.value_or(bytes.size()), bytes.size());
+    for (std::size_t i = 0; i < bad; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xF];
+    }
+    bytes.remove_prefix(bad);
+  }
+  return text;
 }
 
 }  // namespace velira

@@ -20,4 +20,8 @@ struct Utf8Error {
 std::optional<Utf8Error> validate_utf8(std::string_view bytes);
 inline bool is_utf8(std::string_view bytes) { return !validate_utf8(bytes); }
 
+// `bytes` as UTF-8 text fit for JSON: every byte that is not part of a valid
+// sequence becomes the four characters "\\xHH".
+std::string escape_invalid_utf8(std::string_view bytes);
+
 }  // namespace velira

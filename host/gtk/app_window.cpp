@@ -2,8 +2,9 @@
 
 #include "host/gtk/automation.h"
 #include "host/gtk/drag_drop.h"
+#include "host/gtk/guarded.h"
 #include "host/gtk/navigation_lock.h"
-#include "host/gtk/shell.h"
+#include "host/gtk/owned.h"
 #include "host/gtk/window_icon.h"
 
 namespace velira {
@@ -14,35 +15,39 @@ namespace {
 
 constexpr char kWindowKey[] = "velira-app-window";
 
-WebKitUserContentManager* content_manager_with_bridge() {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+GRef<WebKitUserContentManager> content_manager_with_bridge() {
+  auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string source(velira_bridge_script());
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_content_manager_add_script(manager.get(), script);
   webkit_user_script_unref(script);
   return manager;
 }
 
-WebKitSettings* web_view_settings(const ShellOptions& options) {
-  return webkit_settings_new_with_settings(
+GRef<WebKitSettings> web_view_settings(const WindowEnvironment& environment) {
+  return GRef<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "enable-javascript", TRUE,
-      "enable-developer-extras", options.developer_extras ? TRUE : FALSE,
+      "enable-developer-extras", environment.developer_extras ? TRUE : FALSE,
       "javascript-can-open-windows-automatically", FALSE,
       "allow-file-access-from-file-urls", FALSE,
       "allow-universal-access-from-file-urls", FALSE,
       "enable-back-forward-navigation-gestures", FALSE,
       "enable-write-console-messages-to-stdout", g_getenv("VELIRA_CONSOLE") ? TRUE : FALSE,
-      nullptr);
+      nullptr));
 }
 
 }  // namespace
 
-AppWindow::AppWindow(Shell& shell, const config::WindowSettings& settings) : shell_(shell), label_(settings.label) {}
+std::string host_event_script(std::string_view event, const nlohmann::json& payload) {
+  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+  return "window.__veliraHostEmit && window.__veliraHostEmit(" + nlohmann::json(event).dump(-1, ' ', false, kReplace) +
+         ", " + payload.dump(-1, ' ', false, kReplace) + ");";
+}
 
-AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& settings) {
-  auto* self = new AppWindow(shell, settings);
-  self->window_ = GTK_WINDOW(gtk_application_window_new(shell.app_));
+AppWindow* AppWindow::create(const WindowEnvironment& environment, const config::WindowSettings& settings) {
+  auto* self = new AppWindow(settings);
+  self->window_ = GTK_WINDOW(gtk_application_window_new(environment.app));
   gtk_window_set_title(self->window_, settings.title.c_str());
   gtk_window_set_default_size(self->window_, settings.width, settings.height);
   gtk_window_set_resizable(self->window_, settings.resizable);
@@ -53,32 +58,29 @@ AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& setting
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(self->window_), FALSE);
   set_window_icon(self->window_);
 
-  WebKitUserContentManager* manager = content_manager_with_bridge();
-  WebKitSettings* view_settings = web_view_settings(shell.options());
+  const auto manager = content_manager_with_bridge();
+  const auto view_settings = web_view_settings(environment);
   // Under automation every window's view is controlled, so a driver can
   // switch to the About window as well as to the main one.
-  const bool automated = shell.options().automation;
   self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                                                 "web-context", shell.web_context(),
-                                                 "user-content-manager", manager,
-                                                 "settings", view_settings,
-                                                 "is-controlled-by-automation", automated ? TRUE : FALSE,
+                                                 "web-context", environment.web_context,
+                                                 "user-content-manager", manager.get(),
+                                                 "settings", view_settings.get(),
+                                                 "is-controlled-by-automation", environment.automation ? TRUE : FALSE,
                                                  nullptr));
-  if (automated) route_print_under_automation(self->web_view_, manager);
-  g_object_unref(manager);
-  g_object_unref(view_settings);
+  if (environment.automation) add_automation_scripts(self->web_view_, manager.get());
   g_object_set_data(G_OBJECT(self->web_view_), kWindowKey, self);
   g_object_set_data(G_OBJECT(self->window_), kWindowKey, self);
   lock_navigation(self->web_view_);
-  take_file_drops(*self);
+  take_file_drops(*self, *environment.grants);
 
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
   g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete_event), self);
   g_signal_connect(self->web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
   g_signal_connect(self->web_view_, "load-changed", G_CALLBACK(on_load_changed), self);
-  // window.close() and the end of an automation session close the window.
-  g_signal_connect_swapped(self->web_view_, "close", G_CALLBACK(gtk_widget_destroy), self->window_);
+  // window.close() and the end of an automation session.
+  g_signal_connect(self->web_view_, "close", G_CALLBACK(on_script_close), self);
   webkit_web_view_load_uri(self->web_view_, config::app_url(settings.page_key).c_str());
   gtk_widget_show_all(GTK_WIDGET(self->window_));
   gtk_widget_grab_focus(GTK_WIDGET(self->web_view_));
@@ -94,8 +96,7 @@ AppWindow* AppWindow::from_gtk_window(GtkWindow* window) {
 }
 
 void AppWindow::emit(std::string_view event, const nlohmann::json& payload) {
-  const std::string script = "window.__veliraHostEmit && window.__veliraHostEmit(" +
-                             nlohmann::json(event).dump() + ", " + payload.dump() + ");";
+  const std::string script = host_event_script(event, payload);
   webkit_web_view_evaluate_javascript(web_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -107,35 +108,45 @@ void AppWindow::destroy_soon() {
   }, g_object_ref(window_), g_object_unref);
 }
 
-// The user asks to close the window (title-bar button, window manager): the
-// page decides when it listens for close requests, otherwise the window
-// closes. A page that cannot answer never holds the window: when its
-// process is gone or hangs, or when the user asks again while the first
-// question is still unanswered, the window closes at once.
-gboolean AppWindow::on_delete_event(GtkWidget*, GdkEvent*, AppWindow* self) {
-  if (self->web_process_gone_ || self->close_asked_ ||
-      !webkit_web_view_get_is_web_process_responsive(self->web_view_)) {
-    return FALSE;
-  }
-  self->close_asked_ = true;
+// A page that cannot answer never holds the window: when its process is
+// gone or hangs, or when the user asks again while the first question is
+// still unanswered, the window closes at once.
+bool AppWindow::ask_page_to_close() {
+  if (web_process_gone_ || close_asked_ || !webkit_web_view_get_is_web_process_responsive(web_view_)) return false;
+  close_asked_ = true;
   static constexpr char kAsk[] =
       "typeof window.__veliraCloseRequested === 'function' && window.__veliraCloseRequested() === true";
-  webkit_web_view_evaluate_javascript(self->web_view_, kAsk, -1, nullptr, nullptr, nullptr, on_close_answer,
-                                      g_object_ref(self->window_));
-  return TRUE;
+  webkit_web_view_evaluate_javascript(web_view_, kAsk, -1, nullptr, nullptr, nullptr, on_close_answer,
+                                      g_object_ref(window_));
+  return true;
+}
+
+// The user asks to close the window (title-bar button, window manager).
+gboolean AppWindow::on_delete_event(GtkWidget*, GdkEvent*, AppWindow* self) {
+  return guarded("delete-event", [self] { return self->ask_page_to_close() ? TRUE : FALSE; }, FALSE);
+}
+
+// window.close() from page script takes the same way as the close button,
+// so it cannot pass the page's own close handlers.
+void AppWindow::on_script_close(WebKitWebView*, AppWindow* self) {
+  guarded("close", [self] {
+    if (!self->ask_page_to_close()) gtk_widget_destroy(GTK_WIDGET(self->window_));
+  });
 }
 
 // True from the page: its handlers run and it destroys the window itself
 // unless one of them prevents it. Anything else closes the window now.
 void AppWindow::on_close_answer(GObject* view, GAsyncResult* result, gpointer window) {
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  const bool page_decides = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value) g_object_unref(value);
-  if (AppWindow* self = from_gtk_window(GTK_WINDOW(window))) {
-    self->close_asked_ = false;
-    if (!page_decides) gtk_widget_destroy(GTK_WIDGET(window));
-  }
-  g_object_unref(window);
+  const auto held = GRef<GtkWindow>::adopt(GTK_WINDOW(window));
+  guarded("close answer", [&] {
+    const auto value =
+        GRef<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+    const bool page_decides = value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+    if (AppWindow* self = from_gtk_window(held.get())) {
+      self->close_asked_ = false;
+      if (!page_decides) gtk_widget_destroy(GTK_WIDGET(held.get()));
+    }
+  });
 }
 
 void AppWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -168,7 +179,6 @@ void AppWindow::focus() { gtk_window_present(window_); }
 void AppWindow::on_destroy(GtkWidget*, AppWindow* self) {
   g_object_set_data(G_OBJECT(self->web_view_), kWindowKey, nullptr);
   g_object_set_data(G_OBJECT(self->window_), kWindowKey, nullptr);
-  self->shell_.forget_window(self->label_);
   delete self;
 }
 

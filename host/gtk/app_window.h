@@ -13,15 +13,24 @@
 
 namespace velira {
 
-class Shell;
+class PathGrants;
 
 // Events the host sends to one page only, for hostBridge's own use.
 inline constexpr std::string_view kDragDropEvent = "velira:drag-drop";
 
+// What every window is built from.
+struct WindowEnvironment {
+  GtkApplication* app = nullptr;
+  WebKitWebContext* web_context = nullptr;
+  PathGrants* grants = nullptr;  // dropped files become readable
+  bool automation = false;       // every view controlled by WebKitWebDriver
+  bool developer_extras = false;
+};
+
 class AppWindow {
  public:
-  // The window lives until its GtkWindow is destroyed; the shell forgets it then.
-  static AppWindow* create(Shell& shell, const config::WindowSettings& settings);
+  // The window lives until its GtkWindow is destroyed, and frees itself then.
+  static AppWindow* create(const WindowEnvironment& environment, const config::WindowSettings& settings);
 
   const std::string& label() const { return label_; }
   GtkWindow* gtk_window() const { return window_; }
@@ -42,21 +51,27 @@ class AppWindow {
   static AppWindow* from_gtk_window(GtkWindow* window);
 
  private:
-  AppWindow(Shell& shell, const config::WindowSettings& settings);
+  explicit AppWindow(const config::WindowSettings& settings) : label_(settings.label) {}
+  // A close asked for by the user or by page script: the page decides when
+  // it listens for close requests. False when the window should close now.
+  bool ask_page_to_close();
   static void on_destroy(GtkWidget* widget, AppWindow* self);
   static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, AppWindow* self);
+  static void on_script_close(WebKitWebView* view, AppWindow* self);
   static void on_close_answer(GObject* view, GAsyncResult* result, gpointer window);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         AppWindow* self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, AppWindow* self);
 
-  Shell& shell_;
   std::string label_;
-  GtkWindow* window_ = nullptr;
-  WebKitWebView* web_view_ = nullptr;
+  GtkWindow* window_ = nullptr;         // owned by GTK (a toplevel)
+  WebKitWebView* web_view_ = nullptr;   // owned by the window
   bool close_asked_ = false;        // a close request waits for the page's answer
   bool web_process_gone_ = false;   // the page's process crashed or was killed
   gint64 last_crash_reload_ = 0;    // when a crashed page was last reloaded
 };
+
+// The script that hands `event` and its payload to a page's listeners.
+std::string host_event_script(std::string_view event, const nlohmann::json& payload);
 
 }  // namespace velira

@@ -1,53 +1,65 @@
 #include "host/gtk/bridge.h"
 
-#include "config/app_config.h"
-#include "config/permissions.h"
+#include <utility>
+
 #include "host/core/percent_encoding.h"
+#include "host/core/utf8.h"
 #include "host/gtk/app_window.h"
+#include "host/gtk/guarded.h"
+#include "host/gtk/owned.h"
 #include "host/gtk/scheme_response.h"
-#include "host/gtk/shell.h"
 
 namespace velira {
 
 namespace {
 
+constexpr std::string_view kMethods = "POST";
+
 // Answers the scheme request once, on the event-loop thread, whichever
 // thread the handler replies from.
 class SchemeReply final : public Reply {
  public:
-  explicit SchemeReply(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  explicit SchemeReply(WebKitURISchemeRequest* request)
+      : request_(GRef<WebKitURISchemeRequest>::retain(request)) {}
   ~SchemeReply() override {
-    if (request_) finish(500, nlohmann::json("the host dropped the request without an answer").dump());
+    if (request_) finish(500, "the host dropped the request without an answer");
   }
 
-  void resolve(const nlohmann::json& value) override { finish(200, value.dump()); }
-  void reject(const std::string& error) override { finish(400, nlohmann::json(error).dump()); }
+  void resolve(const nlohmann::json& value) override {
+    finish(200, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  void reject(const std::string& error) override { finish(400, error_body(error)); }
+
+  // A refusal's body: the text as a JSON string, bytes that are not UTF-8
+  // (a name percent-decoded from the URL) escaped.
+  static std::string error_body(const std::string& error) { return nlohmann::json(escape_invalid_utf8(error)).dump(); }
 
  private:
-  void finish(int status, std::string body) {
-    WebKitURISchemeRequest* request = std::exchange(request_, nullptr);
-    if (!request) return;
-    auto* task = new Pending{request, status, std::move(body)};
-    g_main_context_invoke(nullptr, [](gpointer data) -> gboolean {
-      std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-      finish_with_bytes(pending->request, pending->status, "application/json", std::move(pending->body),
-                        cors_headers());
-      g_object_unref(pending->request);
-      return G_SOURCE_REMOVE;
-    }, task);
-  }
-
   struct Pending {
-    WebKitURISchemeRequest* request;
+    GRef<WebKitURISchemeRequest> request;
     int status;
     std::string body;
   };
-  WebKitURISchemeRequest* request_;
+
+  void finish(int status, std::string body) {
+    if (!request_) return;
+    auto* pending = new Pending{std::exchange(request_, {}), status, std::move(body)};
+    g_main_context_invoke(nullptr, [](gpointer data) -> gboolean {
+      std::unique_ptr<Pending> answer(static_cast<Pending*>(data));
+      guarded("bridge reply", [&] {
+        finish_with_bytes(answer->request.get(), answer->status, "application/json", std::move(answer->body),
+                          cors_headers(kMethods));
+      });
+      return G_SOURCE_REMOVE;
+    }, pending);
+  }
+
+  GRef<WebKitURISchemeRequest> request_;
 };
 
 std::vector<unsigned char> read_body(WebKitURISchemeRequest* request) {
   std::vector<unsigned char> body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  const auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
   constexpr gsize kChunk = 1 << 20;
   // The stream does not tell its length. A body beyond the first chunk
@@ -66,11 +78,10 @@ std::vector<unsigned char> read_body(WebKitURISchemeRequest* request) {
     }
     body.resize(used + kChunk);
     gsize got = 0;
-    const gboolean ok = g_input_stream_read_all(stream, body.data() + used, kChunk, &got, nullptr, nullptr);
+    const gboolean ok = g_input_stream_read_all(stream.get(), body.data() + used, kChunk, &got, nullptr, nullptr);
     body.resize(used + got);
     if (!ok || got < kChunk) break;
   }
-  g_object_unref(stream);
   return body;
 }
 
@@ -82,9 +93,8 @@ CommandRequest parse_request(WebKitURISchemeRequest* request) {
     const char* name = nullptr;
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) {
-      gchar* lower = g_ascii_strdown(name, -1);
-      parsed.headers[lower] = value;
-      g_free(lower);
+      const GChars lower(g_ascii_strdown(name, -1));
+      parsed.headers[lower.get()] = value;
     }
   }
   parsed.body = read_body(request);
@@ -97,58 +107,55 @@ CommandRequest parse_request(WebKitURISchemeRequest* request) {
   return parsed;
 }
 
-}  // namespace
+class Bridge final : public SchemeHandler {
+ public:
+  explicit Bridge(const RouteTable& routes) : routes_(routes) {}
 
-Bridge::Bridge(Shell& shell, const CommandTable& commands) : shell_(shell), commands_(commands) {}
+  std::string_view methods() const override { return kMethods; }
+  bool for_app_pages_only() const override { return true; }
+  std::string foreign_page_text() const override { return "the host bridge answers the application's own pages only"; }
 
-void Bridge::add_operation(std::string name, Operation operation) {
-  operations_.insert_or_assign(std::move(name), std::move(operation));
-}
-
-void Bridge::handle(WebKitURISchemeRequest* request) {
-  if (request_method(request) == "OPTIONS") {
-    finish_with_bytes(request, 204, "text/plain", "", cors_headers());
-    return;
+  void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) override {
+    finish_with_bytes(request, status, "application/json", SchemeReply::error_body(text), cors_headers(kMethods));
   }
-  auto reply = std::make_shared<SchemeReply>(request);
-  if (!from_app_page(request)) {
-    reply->reject("the host bridge answers the application's own pages only");
-    return;
-  }
-  const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  const std::string path = percent_decode(raw_path ? raw_path : "");
-  CommandRequest parsed = parse_request(request);
 
-  static constexpr std::string_view kCommandPrefix = "/command/";
-  static constexpr std::string_view kOperationPrefix = "/op/";
-  if (path.starts_with(kCommandPrefix)) {
-    const std::string name = path.substr(kCommandPrefix.size());
-    if (!commands_.dispatch(name, parsed, reply)) reply->reject("command " + name + " not found");
-  } else if (path.starts_with(kOperationPrefix)) {
-    run_operation(path.substr(kOperationPrefix.size()), request, parsed, reply);
-  } else {
-    reply->reject("unknown bridge request " + path);
-  }
-}
-
-void Bridge::run_operation(const std::string& name, WebKitURISchemeRequest* request, const CommandRequest& body,
-                           ReplyPtr reply) {
-  AppWindow* caller = AppWindow::from_web_view(webkit_uri_scheme_request_get_web_view(request));
-  const auto operation = operations_.find(name);
-  if (!caller || operation == operations_.end() ||
-      !config::operation_allowed(name, caller->label(), from_app_page(request))) {
-    reply->reject(name + " not allowed");
-    return;
-  }
-  nlohmann::json args = nlohmann::json::object();
-  if (body.body_kind == CommandRequest::BodyKind::Json && !body.body.empty()) {
-    args = nlohmann::json::parse(body.body.begin(), body.body.end(), nullptr, false);
-    if (args.is_discarded()) {
-      reply->reject(name + ": the arguments are not valid JSON");
+  void serve(WebKitURISchemeRequest* request) override {
+    auto reply = std::make_shared<SchemeReply>(request);
+    const char* raw_path = webkit_uri_scheme_request_get_path(request);
+    const std::string path = percent_decode(raw_path ? raw_path : "");
+    static constexpr std::string_view kCommandPrefix = "/command/";
+    static constexpr std::string_view kOperationPrefix = "/op/";
+    RouteKind kind;
+    std::string name;
+    if (path.starts_with(kCommandPrefix)) {
+      kind = RouteKind::Command;
+      name = path.substr(kCommandPrefix.size());
+    } else if (path.starts_with(kOperationPrefix)) {
+      kind = RouteKind::Operation;
+      name = path.substr(kOperationPrefix.size());
+    } else {
+      reply->reject("unknown bridge request " + path);
       return;
     }
+    Call call;
+    const AppWindow* caller = AppWindow::from_web_view(webkit_uri_scheme_request_get_web_view(request));
+    call.window = caller ? caller->label() : std::string();
+    call.from_app_page = true;  // the guard let only our pages through
+    // Refused calls are answered before their body is read.
+    if (auto refused = routes_.refusal(kind, name, call)) {
+      reply->reject(*refused);
+      return;
+    }
+    call.request = parse_request(request);
+    routes_.dispatch(kind, name, std::move(call), std::move(reply));
   }
-  operation->second(*caller, args, std::move(reply));
-}
+
+ private:
+  const RouteTable& routes_;
+};
+
+}  // namespace
+
+std::unique_ptr<SchemeHandler> bridge_scheme(const RouteTable& routes) { return std::make_unique<Bridge>(routes); }
 
 }  // namespace velira

@@ -5,13 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/core/local_files.h"
 #include "host/gtk/app_window.h"
+#include "host/gtk/guarded.h"
+#include "host/gtk/owned.h"
 
 namespace velira {
 
 namespace {
 
 struct DropState {
+  PathGrants* grants = nullptr;  // dropped files become readable
   bool inside = false;         // an outside drag is over the view
   bool dropped = false;        // the drag ended in a drop, not a leave
   bool awaiting_paths = false;  // we asked for the dropped URI list
@@ -39,7 +43,7 @@ void send(GtkWidget* view, nlohmann::json payload) {
 
 nlohmann::json position(int x, int y) { return {{"x", x}, {"y", y}}; }
 
-gboolean on_motion(GtkWidget* view, GdkDragContext* context, int x, int y, guint time, gpointer) {
+gboolean motion(GtkWidget* view, GdkDragContext* context, int x, int y, guint time) {
   if (!is_outside_file_drag(context)) return FALSE;
   DropState& state = state_of(view);
   const char* type = state.inside ? "over" : "enter";
@@ -52,21 +56,23 @@ gboolean on_motion(GtkWidget* view, GdkDragContext* context, int x, int y, guint
 
 // GTK sends a leave right before a drop as well; whether the drag left or
 // dropped is known once the drop (if any) has been handled.
-void on_leave(GtkWidget* view, GdkDragContext*, guint, gpointer) {
+void leave(GtkWidget* view) {
   DropState& state = state_of(view);
   if (!state.inside) return;
   g_signal_stop_emission_by_name(view, "drag-leave");
   state.inside = false;
   g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
     auto* widget = static_cast<GtkWidget*>(data);
-    if (AppWindow::from_web_view(WEBKIT_WEB_VIEW(widget)) && !state_of(widget).dropped && !state_of(widget).inside) {
-      send(widget, {{"type", "leave"}});
-    }
+    guarded("drag leave", [widget] {
+      if (AppWindow::from_web_view(WEBKIT_WEB_VIEW(widget)) && !state_of(widget).dropped && !state_of(widget).inside) {
+        send(widget, {{"type", "leave"}});
+      }
+    });
     return G_SOURCE_REMOVE;
   }, g_object_ref(view), g_object_unref);
 }
 
-gboolean on_drop(GtkWidget* view, GdkDragContext* context, int, int, guint time, gpointer) {
+gboolean drop(GtkWidget* view, GdkDragContext* context, guint time) {
   if (!is_outside_file_drag(context)) return FALSE;
   DropState& state = state_of(view);
   state.dropped = true;
@@ -75,8 +81,7 @@ gboolean on_drop(GtkWidget* view, GdkDragContext* context, int, int, guint time,
   return TRUE;
 }
 
-void on_data(GtkWidget* view, GdkDragContext* context, int x, int y, GtkSelectionData* data, guint, guint time,
-             gpointer) {
+void receive(GtkWidget* view, GdkDragContext* context, int x, int y, GtkSelectionData* data, guint time) {
   DropState& state = state_of(view);
   if (!state.awaiting_paths) return;
   g_signal_stop_emission_by_name(view, "drag-data-received");
@@ -85,21 +90,41 @@ void on_data(GtkWidget* view, GdkDragContext* context, int x, int y, GtkSelectio
   if (gchar** uris = gtk_selection_data_get_uris(data)) {
     for (gchar** uri = uris; *uri; ++uri) {
       // Only local files have paths; a path that is not UTF-8 cannot reach the page.
-      gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
-      if (path && g_utf8_validate(path, -1, nullptr)) paths.emplace_back(path);
-      g_free(path);
+      const GChars path(g_filename_from_uri(*uri, nullptr, nullptr));
+      if (path && g_utf8_validate(path.get(), -1, nullptr)) paths.emplace_back(path.get());
     }
     g_strfreev(uris);
   }
+  // The user handed these files over: the page may read them.
+  state.grants->grant_read(paths);
   send(view, {{"type", "drop"}, {"paths", paths}, {"position", position(x, y)}});
   gtk_drag_finish(context, TRUE, FALSE, time);
 }
 
+gboolean on_motion(GtkWidget* view, GdkDragContext* context, int x, int y, guint time, gpointer) {
+  return guarded("drag motion", [&] { return motion(view, context, x, y, time); }, FALSE);
+}
+
+gboolean on_drop(GtkWidget* view, GdkDragContext* context, int, int, guint time, gpointer) {
+  return guarded("drop", [&] { return drop(view, context, time); }, FALSE);
+}
+
+void on_leave(GtkWidget* view, GdkDragContext*, guint, gpointer) {
+  guarded("drag leave", [view] { leave(view); });
+}
+
+void on_data(GtkWidget* view, GdkDragContext* context, int x, int y, GtkSelectionData* data, guint, guint time,
+             gpointer) {
+  guarded("drop data", [&] { receive(view, context, x, y, data, time); });
+}
+
 }  // namespace
 
-void take_file_drops(AppWindow& window) {
+void take_file_drops(AppWindow& window, PathGrants& grants) {
   GtkWidget* view = GTK_WIDGET(window.web_view());
-  g_object_set_data_full(G_OBJECT(view), kStateKey, new DropState, [](gpointer p) { delete static_cast<DropState*>(p); });
+  auto* state = new DropState;
+  state->grants = &grants;
+  g_object_set_data_full(G_OBJECT(view), kStateKey, state, [](gpointer p) { delete static_cast<DropState*>(p); });
   // Connected before WebKit's own handlers run (they are the class handlers).
   g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), nullptr);
   g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), nullptr);

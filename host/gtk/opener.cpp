@@ -1,13 +1,14 @@
-#include "host/gtk/opener.h"
-
+// The URL opener: addresses go to the desktop's default handler.
 #include <gio/gio.h>
 
 #include <memory>
 #include <string>
 
 #include "config/permissions.h"
-#include "host/gtk/app_window.h"
-#include "host/gtk/bridge.h"
+#include "host/core/call_args.h"
+#include "host/gtk/guarded.h"
+#include "host/gtk/owned.h"
+#include "host/gtk/routes.h"
 
 namespace velira {
 
@@ -18,51 +19,54 @@ using nlohmann::json;
 // Hands `uri` to the desktop's default handler for its scheme or type; the
 // reply comes when the handler has been started (or could not be).
 void launch(AppWindow& caller, const std::string& uri, ReplyPtr reply) {
-  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(caller.gtk_window())));
+  const auto context = GRef<GdkAppLaunchContext>::adopt(
+      gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(caller.gtk_window()))));
   g_app_info_launch_default_for_uri_async(
-      uri.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr,
+      uri.c_str(), G_APP_LAUNCH_CONTEXT(context.get()), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<ReplyPtr> answer(static_cast<ReplyPtr*>(data));
-        GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-          (*answer)->resolve(nullptr);
-        } else {
-          (*answer)->reject(error->message);
-          g_error_free(error);
-        }
+        guarded("opener answer", [&] {
+          GError* raw = nullptr;
+          const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw);
+          const GErrorPtr error(raw);
+          if (launched) {
+            (*answer)->resolve(nullptr);
+          } else {
+            (*answer)->reject(error ? error->message : "the address could not be opened");
+          }
+        });
       },
       new ReplyPtr(std::move(reply)));
-  g_object_unref(context);
 }
 
-void open_url(AppWindow& caller, const json& args, ReplyPtr reply) {
-  const auto it = args.find("url");
-  const std::string url = it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-  if (!config::url_in_opener_scope(url)) {
-    reply->reject("Not allowed to open url " + (it != args.end() && !it->is_string() ? it->dump() : url));
+void open_url(AppWindow& caller, const Call& call, ReplyPtr reply) {
+  ArgReader args("opener.open_url", call.args);
+  const auto* url = args.find("url");
+  const std::string text = url && url->is_string() ? url->get<std::string>() : std::string();
+  if (!config::url_in_opener_scope(text)) {
+    reply->reject("Not allowed to open url " + (url && !url->is_string() ? url->dump() : text));
     return;
   }
-  launch(caller, url, std::move(reply));
+  launch(caller, text, std::move(reply));
 }
 
-void open_path(AppWindow& caller, const json& args, ReplyPtr reply) {
-  const auto it = args.find("path");
-  if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
-    reply->reject("opener.open_path: path must be a non-empty string");
+void open_path(AppWindow& caller, const Call& call, ReplyPtr reply) {
+  ArgReader args("opener.open_path", call.args);
+  const std::string path = args.required_string("path", true);
+  if (!args.ok()) {
+    reply->reject(args.error("path must be a non-empty string"));
     return;
   }
-  GFile* file = g_file_new_for_path(it->get_ref<const std::string&>().c_str());
-  gchar* uri = g_file_get_uri(file);
-  g_object_unref(file);
-  launch(caller, uri, std::move(reply));
-  g_free(uri);
+  const auto file = GRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  const GChars uri(g_file_get_uri(file.get()));
+  launch(caller, uri.get(), std::move(reply));
 }
 
 }  // namespace
 
-void register_opener_operations(Bridge& bridge) {
-  bridge.add_operation("opener.open_url", open_url);
-  bridge.add_operation("opener.open_path", open_path);
+void add_opener_operations(RouteTable& routes, const WindowRegistry& windows) {
+  add_window_route(routes, windows, "opener.open_url", open_url);
+  add_window_route(routes, windows, "opener.open_path", open_path);
 }
 
 }  // namespace velira

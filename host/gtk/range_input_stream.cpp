@@ -30,8 +30,13 @@ gssize range_read(GInputStream* stream, void* buffer, gsize count, GCancellable*
     g_set_error_literal(error, G_IO_ERROR, g_io_error_from_errno(code), g_strerror(code));
     return -1;
   }
-  // A file that shrank while being read ends the range early.
-  self->remaining = got == 0 ? 0 : self->remaining - static_cast<std::uint64_t>(got);
+  // A file that shrank while being read: the answer announced more bytes
+  // than there are, so it fails instead of ending short.
+  if (got == 0) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, "the file became shorter while it was read");
+    return -1;
+  }
+  self->remaining -= static_cast<std::uint64_t>(got);
   self->offset += static_cast<std::uint64_t>(got);
   return got;
 }
@@ -62,9 +67,9 @@ static void velira_range_input_stream_init(VeliraRangeInputStream* self) { self-
 
 namespace velira {
 
-GInputStream* range_input_stream_new(int fd, std::uint64_t offset, std::uint64_t length) {
+GInputStream* range_input_stream_new(UniqueFd fd, std::uint64_t offset, std::uint64_t length) {
   auto* self = VELIRA_RANGE_INPUT_STREAM(g_object_new(VELIRA_TYPE_RANGE_INPUT_STREAM, nullptr));
-  self->fd = fd;
+  self->fd = fd.release();
   self->offset = offset;
   self->remaining = length;
   return G_INPUT_STREAM(self);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "host/core/unique_fd.h"
+
 G_BEGIN_DECLS
 #define VELIRA_TYPE_RANGE_INPUT_STREAM (velira_range_input_stream_get_type())
 G_DECLARE_FINAL_TYPE(VeliraRangeInputStream, velira_range_input_stream, VELIRA, RANGE_INPUT_STREAM, GInputStream)
@@ -13,7 +15,8 @@ G_END_DECLS
 
 namespace velira {
 
-// Takes ownership of `fd`, which is closed with the stream.
-GInputStream* range_input_stream_new(int fd, std::uint64_t offset, std::uint64_t length);
+// The stream owns `fd` and closes it. A file that turns out shorter than
+// the range fails the read.
+GInputStream* range_input_stream_new(UniqueFd fd, std::uint64_t offset, std::uint64_t length);
 
 }  // namespace velira

@@ -2,22 +2,22 @@
 
 #include "config/app_config.h"
 #include "host/gtk/app_window.h"
+#include "host/gtk/owned.h"
 
 namespace velira {
 
 void finish_with_stream(WebKitURISchemeRequest* request, int status, const std::string& content_type,
                         GInputStream* body, std::int64_t length, const HeaderList& headers) {
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, length);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  const auto stream = GRef<GInputStream>::adopt(body);
+  const auto response = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   // The content type must also be a header, or fetch() shows none.
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(soup_headers, "Content-Type", content_type.c_str());
   for (const auto& [name, value] : headers) soup_message_headers_replace(soup_headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(body);
+  webkit_uri_scheme_response_set_http_headers(response.get(), soup_headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finish_with_bytes(WebKitURISchemeRequest* request, int status, const std::string& content_type,
@@ -52,10 +52,10 @@ bool from_app_page(WebKitURISchemeRequest* request) {
   return uri && std::string_view(uri).starts_with(prefix);
 }
 
-HeaderList cors_headers() {
+HeaderList cors_headers(std::string_view methods) {
   return {
       {"Access-Control-Allow-Origin", config::app_origin()},
-      {"Access-Control-Allow-Methods", "GET, HEAD, POST, OPTIONS"},
+      {"Access-Control-Allow-Methods", std::string(methods) + ", OPTIONS"},
       {"Access-Control-Allow-Headers", "*"},
       {"Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length, Content-Type"},
       {"Access-Control-Max-Age", "600"},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,8 @@ std::string request_method(WebKitURISchemeRequest* request);
 // application's windows, currently showing a page of the app scheme.
 bool from_app_page(WebKitURISchemeRequest* request);
 
-// CORS answer headers for requests from the app origin.
-HeaderList cors_headers();
+// CORS answer headers for requests from the app origin; `methods` are the
+// ones the scheme answers ("GET, HEAD").
+HeaderList cors_headers(std::string_view methods);
 
 }  // namespace velira

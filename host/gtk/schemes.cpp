@@ -1,48 +1,86 @@
 #include "host/gtk/schemes.h"
 
-#include <fcntl.h>
 #include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
+#include "config/app_config.h"
 #include "host/core/content_security_policy.h"
 #include "host/core/http_range.h"
 #include "host/core/percent_encoding.h"
-#include "host/gtk/bridge.h"
+#include "host/core/regular_file.h"
+#include "host/gtk/guarded.h"
+#include "host/gtk/owned.h"
 #include "host/gtk/range_input_stream.h"
 #include "host/gtk/scheme_response.h"
-#include "host/gtk/shell.h"
 
 namespace velira {
 
 namespace {
 
-// The asset key a request names: its path, percent-decoded.
-std::string asset_key(WebKitURISchemeRequest* request) {
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  return percent_decode(path ? path : "");
+bool answers_method(std::string_view methods, const std::string& method) {
+  for (std::size_t start = 0; start < methods.size();) {
+    const auto end = std::min(methods.find(", ", start), methods.size());
+    if (methods.substr(start, end - start) == method) return true;
+    start = end + 2;
+  }
+  return false;
 }
 
-void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
-  auto& shell = *static_cast<Shell*>(data);
-  const std::string key = asset_key(request);
-  auto bytes = shell.context().bundle.get(key);
-  if (!bytes) {
-    finish_with_bytes(request, 404, "text/plain; charset=utf-8", "asset not found: " + key, {});
-    return;
-  }
-  HeaderList headers;
-  if (key.ends_with(".html")) {
-    headers.emplace_back("Content-Security-Policy",
-                         policy_header(config::content_security_policy(),
-                                       shell.context().bundle.script_hashes_for_page(key)));
-  }
-  const std::string type = content_type_for(key, *bytes);
-  finish_with_bytes(request, 200, type, std::string(bytes->begin(), bytes->end()), headers);
+// The guard every scheme shares: preflight, method, origin.
+void guard_and_serve(WebKitURISchemeRequest* request, gpointer data) {
+  auto& handler = *static_cast<SchemeHandler*>(data);
+  guarded("scheme request", [&] {
+    const std::string method = request_method(request);
+    if (handler.for_app_pages_only() && method == "OPTIONS") {
+      finish_with_bytes(request, 204, "text/plain", "", cors_headers(handler.methods()));
+      return;
+    }
+    if (!answers_method(handler.methods(), method)) {
+      handler.refuse(request, 405, "this scheme answers " + std::string(handler.methods()) + " requests only");
+      return;
+    }
+    if (handler.for_app_pages_only() && !from_app_page(request)) {
+      handler.refuse(request, 403, handler.foreign_page_text());
+      return;
+    }
+    handler.serve(request);
+  });
 }
+
+class AppAssets final : public SchemeHandler {
+ public:
+  explicit AppAssets(const Bundle& bundle) : bundle_(bundle) {}
+
+  std::string_view methods() const override { return "GET, HEAD"; }
+  bool for_app_pages_only() const override { return false; }
+  std::string foreign_page_text() const override { return {}; }
+
+  void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) override {
+    finish_with_bytes(request, status, "text/plain; charset=utf-8", text, {});
+  }
+
+  void serve(WebKitURISchemeRequest* request) override {
+    // The asset key a request names: its path, percent-decoded.
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const std::string key = percent_decode(path ? path : "");
+    auto bytes = bundle_.get(key);
+    if (!bytes) {
+      refuse(request, 404, "asset not found: " + key);
+      return;
+    }
+    HeaderList headers;
+    if (key.ends_with(".html")) {
+      headers.emplace_back("Content-Security-Policy",
+                           policy_header(config::content_security_policy(), bundle_.script_hashes_for_page(key)));
+    }
+    const std::string type = content_type_for(key, *bytes);
+    finish_with_bytes(request, 200, type, std::string(bytes->begin(), bytes->end()), headers);
+  }
+
+ private:
+  const Bundle& bundle_;
+};
 
 bool in_local_file_scope(const std::string& path) {
   for (const auto& pattern : config::local_file_scope()) {
@@ -52,97 +90,108 @@ bool in_local_file_scope(const std::string& path) {
   return false;
 }
 
-int status_for_errno(int code) {
-  switch (code) {
-    case ENOENT: case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 404;
-    case EACCES: case EPERM: return 403;
-    default: return 500;
-  }
-}
-
 std::string file_content_type(const std::string& path) {
   const auto dot = path.rfind('.');
   if (dot != std::string::npos && g_ascii_strcasecmp(path.c_str() + dot, ".pdf") == 0) return "application/pdf";
   return "application/octet-stream";
 }
 
-void fail_file(WebKitURISchemeRequest* request, int status, const std::string& message) {
-  finish_with_bytes(request, status, "text/plain; charset=utf-8", message, cors_headers());
-}
+class LocalFiles final : public SchemeHandler {
+ public:
+  explicit LocalFiles(const PathGrants& grants) : grants_(grants) {}
 
-// Serves a local file with byte-range support, reading only what is asked.
-void serve_local_file(WebKitURISchemeRequest* request, gpointer) {
-  const std::string method = request_method(request);
-  if (method == "OPTIONS") {
-    finish_with_bytes(request, 204, "text/plain", "", cors_headers());
-    return;
-  }
-  if (!from_app_page(request)) {
-    fail_file(request, 403, "local files are served to the application's own pages only");
-    return;
-  }
-  const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  const std::string path = percent_decode(raw_path && *raw_path ? raw_path + 1 : "");
-  if (path.empty() || path.find('\0') != std::string::npos) {
-    fail_file(request, 400, "no file path in the request");
-    return;
-  }
-  if (!in_local_file_scope(path)) {
-    fail_file(request, 403, "the path is outside the local-file scope: " + path);
-    return;
+  std::string_view methods() const override { return "GET, HEAD"; }
+  bool for_app_pages_only() const override { return true; }
+  std::string foreign_page_text() const override {
+    return "local files are served to the application's own pages only";
   }
 
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int code = errno;
-    fail_file(request, status_for_errno(code), std::string(g_strerror(code)) + ": " + path);
-    return;
+  void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) override {
+    finish_with_bytes(request, status, "text/plain; charset=utf-8", text, cors_headers(methods()));
   }
-  struct stat info{};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    fail_file(request, 404, "not a regular file: " + path);
-    return;
-  }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  const RangeAnswer answer = answer_range(request_header(request, "Range"), size);
 
-  HeaderList headers = cors_headers();
-  headers.emplace_back("Accept-Ranges", "bytes");
-  headers.emplace_back("Cache-Control", "no-store");
-  if (answer.kind != RangeAnswer::Kind::Full) headers.emplace_back("Content-Range", answer.content_range(size));
-  if (answer.kind == RangeAnswer::Kind::Unsatisfiable) {
-    close(fd);
-    finish_with_bytes(request, 416, "text/plain", "", headers);
-    return;
+  void serve(WebKitURISchemeRequest* request) override {
+    const char* raw_path = webkit_uri_scheme_request_get_path(request);
+    const auto path = local_file_path(raw_path ? raw_path : "");
+    if (!path) {
+      refuse(request, 400, "no file path in the request");
+      return;
+    }
+    if (!in_local_file_scope(*path)) {
+      refuse(request, 403, "the path is outside the local-file scope: " + *path);
+      return;
+    }
+    if (!grants_.may_read(*path)) {
+      refuse(request, 403, "the file was not opened by the user: " + *path);
+      return;
+    }
+    // Opening can block (a FIFO, a slow or hung mount): a worker thread
+    // opens, the event loop answers.
+    auto* job = new OpenJob{this, GRef<WebKitURISchemeRequest>::retain(request), *path, {}};
+    GTask* task = g_task_new(nullptr, nullptr, on_opened, job);
+    g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<OpenJob*>(data); });
+    g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+      auto& opening = *static_cast<OpenJob*>(data);
+      opening.opened = guarded("opening a local file", [&] { return open_regular_file(opening.path); },
+                               OpenedFile{UniqueFd(), 0, 500, "the file could not be opened"});
+      g_task_return_boolean(running, TRUE);
+    });
+    g_object_unref(task);
   }
-  const std::uint64_t length = size == 0 ? 0 : answer.length();
-  finish_with_stream(request, answer.status(), file_content_type(path),
-                     range_input_stream_new(fd, answer.first, length), static_cast<std::int64_t>(length), headers);
-}
 
-void serve_command(WebKitURISchemeRequest* request, gpointer data) {
-  static_cast<Shell*>(data)->bridge().handle(request);
-}
+ private:
+  struct OpenJob {
+    LocalFiles* self;
+    GRef<WebKitURISchemeRequest> request;
+    std::string path;
+    OpenedFile opened;
+  };
+
+  static void on_opened(GObject*, GAsyncResult* result, gpointer) {
+    auto& job = *static_cast<OpenJob*>(g_task_get_task_data(G_TASK(result)));
+    guarded("answering a local file", [&] { job.self->answer(job); });
+  }
+
+  void answer(OpenJob& job) {
+    WebKitURISchemeRequest* request = job.request.get();
+    if (!job.opened.fd) {
+      refuse(request, job.opened.status, job.opened.error);
+      return;
+    }
+    const std::uint64_t size = job.opened.size;
+    const RangeAnswer range = answer_range(request_header(request, "Range"), size);
+    HeaderList headers = cors_headers(methods());
+    headers.emplace_back("Accept-Ranges", "bytes");
+    headers.emplace_back("Cache-Control", "no-store");
+    if (range.kind != RangeAnswer::Kind::Full) headers.emplace_back("Content-Range", range.content_range(size));
+    if (range.kind == RangeAnswer::Kind::Unsatisfiable) {
+      finish_with_bytes(request, 416, "text/plain", "", headers);
+      return;
+    }
+    const std::uint64_t length = size == 0 ? 0 : range.length();
+    finish_with_stream(request, range.status(), file_content_type(job.path),
+                       range_input_stream_new(std::move(job.opened.fd), range.first, length),
+                       static_cast<std::int64_t>(length), headers);
+  }
+
+  const PathGrants& grants_;
+};
 
 }  // namespace
 
-void register_schemes(Shell& shell, WebKitWebContext* context) {
+void register_scheme(WebKitWebContext* context, std::string_view scheme, std::unique_ptr<SchemeHandler> handler) {
+  const std::string name(scheme);
+  webkit_web_context_register_uri_scheme(context, name.c_str(), guard_and_serve, handler.release(),
+                                         [](gpointer data) { delete static_cast<SchemeHandler*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  const struct {
-    std::string_view scheme;
-    WebKitURISchemeRequestCallback handler;
-  } schemes[] = {
-      {config::kAppScheme, serve_asset},
-      {config::kCommandScheme, serve_command},
-      {config::kLocalFileScheme, serve_local_file},
-  };
-  for (const auto& [scheme, handler] : schemes) {
-    const std::string name(scheme);
-    webkit_web_context_register_uri_scheme(context, name.c_str(), handler, &shell, nullptr);
-    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
-  }
+  webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+}
+
+std::unique_ptr<SchemeHandler> app_assets_scheme(const Bundle& bundle) { return std::make_unique<AppAssets>(bundle); }
+
+std::unique_ptr<SchemeHandler> local_files_scheme(const PathGrants& grants) {
+  return std::make_unique<LocalFiles>(grants);
 }
 
 }  // namespace velira

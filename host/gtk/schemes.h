@@ -1,14 +1,43 @@
 #pragma once
+// The URL schemes the web views load from: each a small handler object that
+// owns what it serves from, behind one shared guard step.
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/core/bundle.h"
+#include "host/core/local_files.h"
+
 namespace velira {
 
-class Shell;
+class SchemeHandler {
+ public:
+  virtual ~SchemeHandler() = default;
 
-// Registers the app scheme (the asset bundle), the command channel (the
-// bridge) and the local-file scheme (hostBridge.fileUrl) on the context,
-// each as secure and CORS-enabled.
-void register_schemes(Shell& shell, WebKitWebContext* context);
+  // The methods the scheme answers, as a CORS header lists them.
+  virtual std::string_view methods() const = 0;
+  // Fetched across schemes by our pages: the guard answers preflights and
+  // refuses requests from any other page.
+  virtual bool for_app_pages_only() const = 0;
+  // Runs once the guard let the request through.
+  virtual void serve(WebKitURISchemeRequest* request) = 0;
+  // Answers a request the guard refused, in the scheme's own form.
+  virtual void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) = 0;
+  // What a page of another origin is told.
+  virtual std::string foreign_page_text() const = 0;
+};
+
+// Registers `handler` for `scheme` as secure and CORS-enabled; the context
+// owns it from then on.
+void register_scheme(WebKitWebContext* context, std::string_view scheme, std::unique_ptr<SchemeHandler> handler);
+
+// The app scheme: the asset bundle, pages with their security policy.
+std::unique_ptr<SchemeHandler> app_assets_scheme(const Bundle& bundle);
+// The local-file scheme behind hostBridge.fileUrl: granted paths only,
+// opened off the event loop, byte ranges read with pread.
+std::unique_ptr<SchemeHandler> local_files_scheme(const PathGrants& grants);
 
 }  // namespace velira

@@ -1,25 +1,17 @@
-#include "host/gtk/window_operations.h"
-
-#include "host/gtk/app_window.h"
-#include "host/gtk/bridge.h"
+// window.* operations on the calling window. Only set_title and destroy
+// have grants; the others are offered so that the permission set, not
+// their absence, is what refuses them.
+#include "host/core/call_args.h"
+#include "host/gtk/routes.h"
 
 namespace velira {
 
 namespace {
 
-using nlohmann::json;
-
-bool int_arg(const json& args, const char* name, int& value) {
-  const auto it = args.find(name);
-  if (it == args.end() || !it->is_number_integer()) return false;
-  value = it->get<int>();
-  return true;
-}
-
 // An operation that acts on the window and answers null.
 template <typename Action>
-Bridge::Operation on_window(Action action) {
-  return [action](AppWindow& caller, const json&, ReplyPtr reply) {
+WindowHandler on_window(Action action) {
+  return [action](AppWindow& caller, const Call&, ReplyPtr reply) {
     action(caller.gtk_window());
     reply->resolve(nullptr);
   };
@@ -27,40 +19,45 @@ Bridge::Operation on_window(Action action) {
 
 }  // namespace
 
-void register_window_operations(Bridge& bridge) {
-  bridge.add_operation("window.set_title", [](AppWindow& caller, const json& args, ReplyPtr reply) {
-    const auto it = args.find("title");
-    if (it == args.end() || !it->is_string()) {
-      reply->reject("window.set_title: title must be a string");
+void add_window_operations(RouteTable& routes, const WindowRegistry& windows) {
+  add_window_route(routes, windows, "window.set_title", [](AppWindow& caller, const Call& call, ReplyPtr reply) {
+    ArgReader args("window.set_title", call.args);
+    const std::string title = args.required_string("title");
+    if (!args.ok()) {
+      reply->reject(args.error("title must be a string"));
       return;
     }
-    gtk_window_set_title(caller.gtk_window(), it->get_ref<const std::string&>().c_str());
+    gtk_window_set_title(caller.gtk_window(), title.c_str());
     reply->resolve(nullptr);
   });
   // No close request: the page has decided already.
-  bridge.add_operation("window.destroy", [](AppWindow& caller, const json&, ReplyPtr reply) {
+  add_window_route(routes, windows, "window.destroy", [](AppWindow& caller, const Call&, ReplyPtr reply) {
     reply->resolve(nullptr);
     caller.destroy_soon();
   });
 
-  bridge.add_operation("window.show", on_window([](GtkWindow* window) { gtk_widget_show(GTK_WIDGET(window)); }));
-  bridge.add_operation("window.hide", on_window([](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); }));
-  bridge.add_operation("window.close", on_window([](GtkWindow* window) { gtk_window_close(window); }));
-  bridge.add_operation("window.minimize", on_window([](GtkWindow* window) { gtk_window_iconify(window); }));
-  bridge.add_operation("window.set_focus", on_window([](GtkWindow* window) { gtk_window_present(window); }));
-  bridge.add_operation("window.set_size", [](AppWindow& caller, const json& args, ReplyPtr reply) {
-    int width = 0, height = 0;
-    if (!int_arg(args, "width", width) || !int_arg(args, "height", height) || width <= 0 || height <= 0) {
-      reply->reject("window.set_size: width and height must be positive whole numbers");
+  add_window_route(routes, windows, "window.show", on_window([](GtkWindow* window) { gtk_widget_show(GTK_WIDGET(window)); }));
+  add_window_route(routes, windows, "window.hide", on_window([](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); }));
+  add_window_route(routes, windows, "window.close", on_window([](GtkWindow* window) { gtk_window_close(window); }));
+  add_window_route(routes, windows, "window.minimize", on_window([](GtkWindow* window) { gtk_window_iconify(window); }));
+  add_window_route(routes, windows, "window.set_focus", on_window([](GtkWindow* window) { gtk_window_present(window); }));
+  add_window_route(routes, windows, "window.set_size", [](AppWindow& caller, const Call& call, ReplyPtr reply) {
+    ArgReader args("window.set_size", call.args);
+    const int width = args.whole_number("width");
+    const int height = args.whole_number("height");
+    if (!args.ok() || width <= 0 || height <= 0) {
+      reply->reject(args.error("width and height must be positive whole numbers"));
       return;
     }
     gtk_window_resize(caller.gtk_window(), width, height);
     reply->resolve(nullptr);
   });
-  bridge.add_operation("window.set_position", [](AppWindow& caller, const json& args, ReplyPtr reply) {
-    int x = 0, y = 0;
-    if (!int_arg(args, "x", x) || !int_arg(args, "y", y)) {
-      reply->reject("window.set_position: x and y must be whole numbers");
+  add_window_route(routes, windows, "window.set_position", [](AppWindow& caller, const Call& call, ReplyPtr reply) {
+    ArgReader args("window.set_position", call.args);
+    const int x = args.whole_number("x");
+    const int y = args.whole_number("y");
+    if (!args.ok()) {
+      reply->reject(args.error("x and y must be whole numbers"));
       return;
     }
     gtk_window_move(caller.gtk_window(), x, y);

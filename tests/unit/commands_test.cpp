@@ -12,10 +12,11 @@ TEST(CommandTable, MatchesNamesExactlyAndRunsNothingForUnknownNames) {
   int calls = 0;
   table.add("pending_files", [&calls](const CommandRequest&, ReplyPtr) { ++calls; });
   for (const char* name : {"Pending_files", "pending_files ", "pending", "", "save_pdf"}) {
-    EXPECT_FALSE(table.dispatch(name, {}, nullptr)) << name;
+    EXPECT_FALSE(table.find(RouteKind::Command, name)) << name;
   }
   EXPECT_EQ(calls, 0);
-  EXPECT_TRUE(table.dispatch("pending_files", {}, nullptr));
+  ASSERT_TRUE(table.find(RouteKind::Command, "pending_files"));
+  table.find(RouteKind::Command, "pending_files")->handler(Call{}, nullptr);
   EXPECT_EQ(calls, 1);
 }
 

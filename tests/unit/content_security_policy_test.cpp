@@ -1,5 +1,7 @@
 #include "host/core/content_security_policy.h"
 
+#include "host/core/bundle.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -35,10 +37,10 @@ TEST(ContentSecurityPolicy, PageHeaderHasEightDirectivesAndTheScriptHashes) {
   EXPECT_EQ(directives.at("style-src"), (std::vector<std::string>{"'self'", "'unsafe-inline'"}));
   EXPECT_EQ(directives.at("default-src"), (std::vector<std::string>{"'self'"}));
   EXPECT_EQ(directives.at("connect-src"),
-            (std::vector<std::string>{"'self'", "velira-ipc:", "http://velira-ipc.localhost", "blob:", "data:",
-                                      "velira-file:", "http://velira-file.localhost"}));
-  EXPECT_EQ(directives.at("img-src"), (std::vector<std::string>{"'self'", "blob:", "data:", "velira-file:",
-                                                                "http://velira-file.localhost"}));
+            (std::vector<std::string>{"'self'", "velira-ipc:", "blob:", "data:", "velira-file:"}));
+  EXPECT_EQ(directives.at("img-src"), (std::vector<std::string>{"'self'", "blob:", "data:", "velira-file:"}));
+  // The HTTP forms other web views use would be real requests to localhost here.
+  EXPECT_EQ(policy_header(config::content_security_policy(), hashes).find("http:"), std::string::npos);
   EXPECT_EQ(directives.at("worker-src"), (std::vector<std::string>{"'self'", "blob:"}));
   EXPECT_EQ(directives.at("font-src"), (std::vector<std::string>{"'self'", "data:"}));
   EXPECT_EQ(directives.at("media-src"), (std::vector<std::string>{"blob:"}));

@@ -50,24 +50,58 @@ INSTANTIATE_TEST_SUITE_P(
                     UrlCase{"file:///tmp/%C3.pdf", PathRule::Posix, nullptr},        // not UTF-8
                     UrlCase{"/tmp/a.pdf", PathRule::Posix, nullptr}));
 
-TEST(PathsFromArgs, DropsProgramAndOptionsKeepsOrder) {
-  EXPECT_EQ(paths_from_args({"velira-pdf", "a.pdf", "-x", "b.pdf"}, PathRule::Posix),
-            (std::vector<std::string>{"a.pdf", "b.pdf"}));
-  EXPECT_EQ(paths_from_args({"velira-pdf", "--automation", "", "-", "c.pdf"}, PathRule::Posix),
-            (std::vector<std::string>{"", "c.pdf"}));
-  EXPECT_TRUE(paths_from_args({"velira-pdf"}, PathRule::Posix).empty());
-  EXPECT_TRUE(paths_from_args({}, PathRule::Posix).empty());
+std::vector<std::string> posix_paths(const std::vector<std::string>& args, std::string_view cwd = "/work") {
+  return paths_from_args(args, cwd, PathRule::Posix).paths;
 }
 
-TEST(PathsFromArgs, ConvertsFileUrlsAndPassesEverythingElseThrough) {
-  const std::vector<std::string> args{"velira-pdf",      "file:///tmp/a%20b.pdf", "C:\\docs\\a.pdf", "a.pdf",
-                                      "https://x.org/a", "file://srv/share/a.pdf", "mailto:x@y.z"};
-  EXPECT_EQ(paths_from_args(args, PathRule::Posix),
-            (std::vector<std::string>{"/tmp/a b.pdf", "C:\\docs\\a.pdf", "a.pdf", "https://x.org/a",
-                                      "file://srv/share/a.pdf", "mailto:x@y.z"}));
-  EXPECT_EQ(paths_from_args({"v", "file:///C:/My%20Files/a.pdf", "C:\\docs\\a.pdf", "file://srv/share/a.pdf"},
-                            PathRule::Windows),
-            (std::vector<std::string>{"C:\\My Files\\a.pdf", "C:\\docs\\a.pdf", "\\\\srv\\share\\a.pdf"}));
+TEST(PathsFromArgs, DropsProgramAndOptionsKeepsOrder) {
+  EXPECT_EQ(posix_paths({"velira-pdf", "/a.pdf", "-x", "/b.pdf"}), (std::vector<std::string>{"/a.pdf", "/b.pdf"}));
+  EXPECT_EQ(posix_paths({"velira-pdf", "--automation", "", "-", "/c.pdf"}), (std::vector<std::string>{"", "/c.pdf"}));
+  EXPECT_TRUE(posix_paths({"velira-pdf"}).empty());
+  EXPECT_TRUE(posix_paths({}).empty());
+}
+
+TEST(PathsFromArgs, DoubleDashEndsTheOptions) {
+  EXPECT_EQ(posix_paths({"velira-pdf", "-x", "--", "-dash.pdf", "--", "--automation"}),
+            (std::vector<std::string>{"/work/-dash.pdf", "/work/--", "/work/--automation"}));
+}
+
+TEST(PathsFromArgs, RelativePathsBecomeAbsoluteAgainstTheLaunchingFolder) {
+  const struct {
+    const char* argument;
+    const char* cwd;
+    const char* expected;
+  } cases[] = {
+      {"a.pdf", "/home/me/docs", "/home/me/docs/a.pdf"},
+      {"./a.pdf", "/home/me/docs", "/home/me/docs/a.pdf"},
+      {"sub/a.pdf", "/home/me/", "/home/me/sub/a.pdf"},
+      {"../a.pdf", "/home/me", "/home/me/../a.pdf"},
+      {"a.pdf", "/", "/a.pdf"},
+      {"/abs/a.pdf", "/home/me", "/abs/a.pdf"},
+      {"C:\\docs\\a.pdf", "/w", "/w/C:\\docs\\a.pdf"},  // a name with a colon, on this platform
+      {"https://x.org/a.pdf", "/w", "https://x.org/a.pdf"},
+      {"mailto:x@y.z", "/w", "mailto:x@y.z"},
+      {"a.pdf", "", "a.pdf"},  // no working folder known
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix_paths({"v", c.argument}, c.cwd), std::vector<std::string>{c.expected}) << c.argument;
+  }
+}
+
+TEST(PathsFromArgs, FileUrlsAreTrimmedConvertedOrDroppedWithNotice) {
+  const auto launch = paths_from_args({"v", "  file:///tmp/a%20b.pdf\n", "file://srv/share/a.pdf", "file:///tmp/%00.pdf",
+                                       "file:///tmp/%FF.pdf", "file:///tmp/b.pdf"},
+                                      "/w", PathRule::Posix);
+  EXPECT_EQ(launch.paths, (std::vector<std::string>{"/tmp/a b.pdf", "/tmp/b.pdf"}));
+  EXPECT_EQ(launch.dropped,
+            (std::vector<std::string>{"file://srv/share/a.pdf", "file:///tmp/%00.pdf", "file:///tmp/%FF.pdf"}));
+}
+
+TEST(PathsFromArgs, WindowsRuleConvertsUrlsAndLeavesPathsAlone) {
+  EXPECT_EQ(paths_from_args({"v", "file:///C:/My%20Files/a.pdf", "C:\\docs\\a.pdf", "file://srv/share/a.pdf", "a.pdf"},
+                            "C:\\w", PathRule::Windows)
+                .paths,
+            (std::vector<std::string>{"C:\\My Files\\a.pdf", "C:\\docs\\a.pdf", "\\\\srv\\share\\a.pdf", "a.pdf"}));
 }
 
 }  // namespace

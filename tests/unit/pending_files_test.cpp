@@ -17,7 +17,7 @@ class CapturingReply : public Reply {
 
 nlohmann::json call_pending_files(CommandTable& table) {
   auto reply = std::make_shared<CapturingReply>();
-  EXPECT_TRUE(table.dispatch("pending_files", {}, reply));
+  table.dispatch(RouteKind::Command, "pending_files", Call{"main", true, {}, {}}, reply);
   EXPECT_TRUE(reply->rejected.empty());
   return reply->resolved;
 }

@@ -7,10 +7,11 @@
 namespace velira::config {
 namespace {
 
-TEST(Permissions, TheTableHoldsExactlyTheOperationsThePagesMayCall) {
+TEST(Permissions, TheTableHoldsExactlyTheNamesThePagesMayCall) {
   const std::vector<std::string_view> expected{
       "app.version",  "dialog.message", "dialog.open",    "dialog.save",      "event.emit",
-      "event.listen", "event.unlisten", "opener.open_url", "window.destroy", "window.set_title",
+      "event.listen", "event.unlisten", "opener.open_url", "pending_files",   "save_pdf",
+      "show_about",   "test.grant_paths", "window.destroy", "window.set_title",
   };
   EXPECT_EQ(allowed_operations(), expected);
 }
@@ -31,7 +32,7 @@ TEST(Permissions, EveryGrantIsForLocalPagesOfTheTwoWindows) {
 TEST(Permissions, OperationsWithoutGrantsAreRefusedEverywhere) {
   for (const char* operation :
        {"window.show", "window.hide", "window.close", "window.set_size", "window.set_position", "window.minimize",
-        "window.set_focus", "opener.open_path", "show_about", "save_pdf", "pending_files", "", "app.Version"}) {
+        "window.set_focus", "opener.open_path", "Show_About", "save", "", "app.Version"}) {
     SCOPED_TRACE(operation);
     EXPECT_TRUE(grants_for(operation).empty());
     EXPECT_FALSE(operation_allowed(operation, "main", true));

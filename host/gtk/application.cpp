@@ -1,0 +1,190 @@
+#include "host/gtk/application.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/app_config.h"
+#include "host/core/app_context.h"
+#include "host/core/local_files.h"
+#include "host/core/paths_from_args.h"
+#include "host/core/pending_files.h"
+#include "host/core/utf8.h"
+#include "host/gtk/automation.h"
+#include "host/gtk/bridge.h"
+#include "host/gtk/guarded.h"
+#include "host/gtk/owned.h"
+#include "host/gtk/routes.h"
+#include "host/gtk/schemes.h"
+#include "host/gtk/windows.h"
+
+namespace velira {
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& what) {
+  std::fprintf(stderr, "velira-pdf: error while building the application: %s\n", what.c_str());
+  std::exit(EXIT_FAILURE);
+}
+
+std::string data_folder(const char* base) {
+  const GChars path(g_build_filename(base, std::string(config::kIdentifier).c_str(), nullptr));
+  return path.get();
+}
+
+// Arguments as UTF-8 text; one that is not (a file name in a legacy
+// encoding) cannot travel to the page and is left out with a warning.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) {
+    if (is_utf8(argv[i])) {
+      arguments.emplace_back(argv[i]);
+    } else {
+      std::fprintf(stderr, "velira-pdf: ignoring an argument that is not UTF-8 text\n");
+    }
+  }
+  return arguments;
+}
+
+// Launch paths of one launch; file URLs that name no local path are left out.
+std::vector<std::string> launch_paths(const std::vector<std::string>& arguments, const std::string& working_directory) {
+  auto launch = paths_from_args(arguments, working_directory);
+  for (const auto& url : launch.dropped) {
+    std::fprintf(stderr, "velira-pdf: ignoring a file URL that names no local file: %s\n",
+                 escape_invalid_utf8(url).c_str());
+  }
+  return std::move(launch.paths);
+}
+
+struct Options {
+  bool automation = false;        // let WebKitWebDriver drive the web views
+  bool developer_extras = false;  // the web inspector
+};
+
+Options options_from(const std::vector<std::string>& arguments) {
+  Options options;
+  bool options_ended = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (!is_option(arguments[i], options_ended)) continue;
+    if (arguments[i] == "--automation") options.automation = true;
+    if (arguments[i] == "--devtools") options.developer_extras = true;
+  }
+  return options;
+}
+
+class Application {
+ public:
+  Application(const Context& context, std::vector<std::string> first_paths, Options options)
+      : context_(context),
+        options_(options),
+        pending_(first_paths),
+        // The identifier is what the single-instance service recognises
+        // other launches of the application by.
+        app_(GRef<GtkApplication>::adopt(
+            gtk_application_new(std::string(config::kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE))),
+        windows_(WindowEnvironment{app_.get(), nullptr, &grants_, options.automation, options.developer_extras}) {
+    grants_.grant_read(first_paths);
+    register_routes(routes_, RouteContext{windows_, pending_, grants_, options.automation});
+    g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);
+  }
+
+  int run(int argc, char** argv) { return g_application_run(G_APPLICATION(app_.get()), argc, argv); }
+
+ private:
+  static int on_command_line(GApplication*, GApplicationCommandLine* command_line, Application* self) {
+    guarded("command line", [&] {
+      if (!g_application_command_line_get_is_remote(command_line)) {
+        self->start();
+        return;
+      }
+      int argc = 0;
+      gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+      const auto arguments = utf8_arguments(argc, argv);
+      g_strfreev(argv);
+      const gchar* cwd = g_application_command_line_get_cwd(command_line);
+      self->on_later_launch(arguments, cwd ? cwd : "");
+    });
+    return EXIT_SUCCESS;
+  }
+
+  void start() {
+    if (web_context_) return;
+    // A persistent profile, so local storage (the view history) survives restarts.
+    const std::string data = data_folder(g_get_user_data_dir());
+    const std::string cache = data_folder(g_get_user_cache_dir());
+    const auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    web_context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    WebKitWebContext* web = web_context_.get();
+    webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_scheme(web, config::kAppScheme, app_assets_scheme(context_.bundle));
+    register_scheme(web, config::kCommandScheme, bridge_scheme(routes_));
+    register_scheme(web, config::kLocalFileScheme, local_files_scheme(grants_));
+    if (options_.automation) allow_automation(windows_, web);
+    windows_.set_web_context(web);
+    for (const auto* settings : {&config::main_window(), &config::about_window()}) {
+      if (settings->created_at_start && !windows_.open(*settings)) fatal("cannot create the window " + settings->label);
+    }
+  }
+
+  // A later launch: its paths are made absolute against its own working
+  // directory, granted, queued and sent to the pages.
+  void on_later_launch(const std::vector<std::string>& arguments, const std::string& working_directory) {
+    if (AppWindow* main = windows_.find(config::main_window().label)) main->restore_and_focus();
+    const auto paths = launch_paths(arguments, working_directory);
+    if (paths.empty()) return;
+    grants_.grant_read(paths);
+    pending_.append(paths);
+    windows_.emit("open-file", paths);
+  }
+
+  const Context& context_;
+  Options options_;
+  PendingFiles pending_;
+  PathGrants grants_;
+  RouteTable routes_;
+  GRef<GtkApplication> app_;
+  WindowRegistry windows_;
+  GRef<WebKitWebContext> web_context_;
+};
+
+// Without a display only a later launch can go on: it hands its arguments
+// to the running instance, which needs no display here. Returns when this
+// process would have to be the first instance.
+void hand_over_without_display(int argc, char** argv) {
+  const auto launcher = GRef<GApplication>::adopt(
+      g_application_new(std::string(config::kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  if (!g_application_register(launcher.get(), nullptr, nullptr) || !g_application_get_is_remote(launcher.get())) return;
+  std::exit(g_application_run(launcher.get(), argc, argv));
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  const auto arguments = utf8_arguments(argc, argv);
+  const Options options = options_from(arguments);
+  const GChars working_directory(g_get_current_dir());
+
+  std::optional<Context> context;
+  try {
+    context.emplace(create_context());
+  } catch (const std::exception& error) {
+    fatal(std::string("the configuration cannot be created: ") + error.what());
+  }
+
+  if (!gtk_init_check(&argc, &argv)) {
+    hand_over_without_display(argc, argv);
+    fatal("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
+  }
+  // Never destroyed: the process ends inside run.
+  Application application(*context, launch_paths(arguments, working_directory.get()), options);
+  std::exit(application.run(argc, argv));
+}
+
+}  // namespace velira

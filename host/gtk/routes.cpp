@@ -1,0 +1,110 @@
+#include "host/gtk/routes.h"
+
+#include "config/app_config.h"
+#include "host/core/call_args.h"
+#include "host/core/save_pdf.h"
+
+namespace velira {
+
+void add_window_route(RouteTable& routes, const WindowRegistry& windows, std::string name, WindowHandler handler) {
+  routes.add(RouteKind::Operation, name,
+             [&windows, name, handler = std::move(handler)](const Call& call, ReplyPtr reply) {
+               AppWindow* caller = windows.find(call.window);
+               if (!caller) {
+                 reply->reject(name + ": the calling window is gone");
+                 return;
+               }
+               handler(*caller, call, std::move(reply));
+             });
+}
+
+namespace {
+
+void add_event_operations(RouteTable& routes, const WindowRegistry& windows) {
+  // Events go to every page; the page keeps its own listener list, so the
+  // host only has to say whether listening is allowed.
+  const auto acknowledge = [](const Call&, ReplyPtr reply) { reply->resolve(nullptr); };
+  routes.add(RouteKind::Operation, "event.listen", acknowledge);
+  routes.add(RouteKind::Operation, "event.unlisten", acknowledge);
+  routes.add(RouteKind::Operation, "event.emit", [&windows](const Call& call, ReplyPtr reply) {
+    ArgReader args("event.emit", call.args);
+    const std::string event = args.required_string("event", true);
+    if (!args.ok()) {
+      reply->reject(args.error("event must be a non-empty string"));
+      return;
+    }
+    // The host's own events (close requests, drops) come from the host only.
+    if (event.starts_with("velira:")) {
+      reply->reject(args.error(event + " is the host's own event"));
+      return;
+    }
+    const auto* payload = args.find("payload");
+    windows.emit(event, payload ? *payload : nlohmann::json(nullptr));
+    reply->resolve(nullptr);
+  });
+}
+
+void add_commands(RouteTable& routes, const RouteContext& context) {
+  add_pending_files_command(routes, context.pending);
+  // Writes only where the Save dialog pointed.
+  routes.add("save_pdf", [&grants = context.grants](const CommandRequest& request, ReplyPtr reply) {
+    auto error = save_refusal(request, grants);
+    if (!error) error = run_save_pdf(request);
+    if (error) {
+      reply->reject(*error);
+    } else {
+      reply->resolve(nullptr);
+    }
+  });
+  // On the event loop, where windows are made: focus the About window, or
+  // create it; the reply comes once it exists.
+  routes.add("show_about", [&windows = context.windows](const CommandRequest&, ReplyPtr reply) {
+    if (AppWindow* about = windows.find(config::about_window().label)) {
+      about->focus();
+    } else {
+      windows.open(config::about_window());
+    }
+    reply->resolve(nullptr);
+  });
+}
+
+// Tests open fixture files the user never picked: under --automation only,
+// they grant them first.
+void add_test_operations(RouteTable& routes, PathGrants& grants) {
+  routes.add(RouteKind::Operation, "test.grant_paths", [&grants](const Call& call, ReplyPtr reply) {
+    ArgReader args("test.grant_paths", call.args);
+    const auto* paths = args.find("paths");
+    const bool write = args.boolean("write");
+    std::vector<std::string> granted;
+    if (!paths || !paths->is_array()) args.fail();
+    for (const auto& path : paths && paths->is_array() ? *paths : nlohmann::json::array()) {
+      if (!path.is_string()) args.fail();
+      if (args.ok()) granted.push_back(path.get<std::string>());
+    }
+    if (!args.ok()) {
+      reply->reject(args.error("paths must be a list of strings, write true or false"));
+      return;
+    }
+    if (write) {
+      grants.grant_write(granted);
+    } else {
+      grants.grant_read(granted);
+    }
+    reply->resolve(nullptr);
+  });
+}
+
+}  // namespace
+
+void register_routes(RouteTable& routes, const RouteContext& context) {
+  add_commands(routes, context);
+  routes.add(RouteKind::Operation, "app.version",
+             [](const Call&, ReplyPtr reply) { reply->resolve(std::string(config::kVersion)); });
+  add_event_operations(routes, context.windows);
+  add_window_operations(routes, context.windows);
+  add_dialog_operations(routes, context.windows, context.grants);
+  add_opener_operations(routes, context.windows);
+  if (context.automation) add_test_operations(routes, context.grants);
+}
+
+}  // namespace velira

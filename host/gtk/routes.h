@@ -1,0 +1,32 @@
+#pragma once
+// Every name a page can call, registered in one place (register_routes);
+// each area adds its own handlers through these functions.
+
+#include <functional>
+#include <string>
+
+#include "host/core/commands.h"
+#include "host/core/local_files.h"
+#include "host/core/pending_files.h"
+#include "host/gtk/windows.h"
+
+namespace velira {
+
+struct RouteContext {
+  const WindowRegistry& windows;
+  PendingFiles& pending;
+  PathGrants& grants;
+  bool automation = false;  // offers the tests' grant operation
+};
+
+void register_routes(RouteTable& routes, const RouteContext& context);
+
+// An operation that acts for the calling window.
+using WindowHandler = std::function<void(AppWindow& caller, const Call& call, ReplyPtr reply)>;
+void add_window_route(RouteTable& routes, const WindowRegistry& windows, std::string name, WindowHandler handler);
+
+void add_window_operations(RouteTable& routes, const WindowRegistry& windows);
+void add_dialog_operations(RouteTable& routes, const WindowRegistry& windows, PathGrants& grants);
+void add_opener_operations(RouteTable& routes, const WindowRegistry& windows);
+
+}  // namespace velira

@@ -1,0 +1,153 @@
+#include "host/core/call_args.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "host/core/commands.h"
+#include "host/core/utf8.h"
+
+namespace velira {
+namespace {
+
+TEST(EscapeInvalidUtf8, KeepsValidTextAndSpellsOutBadBytes) {
+  const struct {
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"command \xFF not found", "command \\xFF not found"},
+      {"\xC3", "\\xC3"},
+      {"a\xE6" "b", "a\\xE6b"},
+      {"ok \xC3\xA9 \xFE\xFE", "ok \xC3\xA9 \\xFE\\xFE"},
+      {"\xF0\x9F\x98", "\\xF0\\x9F\\x98"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string escaped = escape_invalid_utf8(c.bytes);
+    EXPECT_EQ(escaped, c.expected);
+    EXPECT_TRUE(is_utf8(escaped));
+    EXPECT_NO_THROW(nlohmann::json(escaped).dump());
+  }
+}
+
+TEST(CallArgs, NestingBeyondTheLimitIsRefusedWithTheLimitInTheText) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  std::string error;
+  EXPECT_TRUE(parse_call_args("event.emit", nested(kMaxJsonDepth), error));
+  EXPECT_FALSE(parse_call_args("event.emit", "{\"payload\":" + nested(50000) + "}", error));
+  EXPECT_EQ(error, "event.emit: the arguments nest deeper than 64 levels");
+  // Brackets inside strings are text, not nesting.
+  EXPECT_TRUE(parse_call_args("event.emit", "{\"a\":\"" + std::string(500, '[') + "\\\"[\"}", error));
+  EXPECT_FALSE(parse_call_args("dialog.open", "{nope", error));
+  EXPECT_EQ(error, "dialog.open: the arguments are not valid JSON");
+  EXPECT_EQ(parse_call_args("app.version", "", error), nlohmann::json::object());
+}
+
+TEST(ArgReader, ReadsFieldsAndWordsTheRule) {
+  const auto args = nlohmann::json::parse(R"({"text":"hi","flag":true,"n":3,"big":4294967296,"nil":null,"num":1.5})");
+  ArgReader good("area.name", args);
+  EXPECT_EQ(good.string("text"), "hi");
+  EXPECT_EQ(good.string("missing", "dflt"), "dflt");
+  EXPECT_EQ(good.string("nil", "dflt"), "dflt");
+  EXPECT_TRUE(good.boolean("flag"));
+  EXPECT_FALSE(good.boolean("missing"));
+  EXPECT_EQ(good.whole_number("n"), 3);
+  EXPECT_TRUE(good.ok());
+
+  const struct {
+    const char* what;
+    void (*read)(ArgReader&);
+  } wrong[] = {
+      {"number as string", [](ArgReader& r) { r.string("n"); }},
+      {"missing required", [](ArgReader& r) { r.required_string("missing"); }},
+      {"empty non-empty", [](ArgReader& r) { r.required_string("empty", true); }},
+      {"string as boolean", [](ArgReader& r) { r.boolean("text"); }},
+      {"fraction", [](ArgReader& r) { r.whole_number("num"); }},
+      {"beyond int", [](ArgReader& r) { r.whole_number("big"); }},
+  };
+  const auto with_empty = nlohmann::json::parse(R"({"text":"hi","n":3,"big":4294967296,"num":1.5,"empty":""})");
+  for (const auto& c : wrong) {
+    ArgReader reader("area.name", with_empty);
+    c.read(reader);
+    EXPECT_FALSE(reader.ok()) << c.what;
+    EXPECT_EQ(reader.error("field must be a string"), "area.name: field must be a string");
+  }
+  // Arguments that are not an object have no fields.
+  ArgReader list("area.name", nlohmann::json::array());
+  list.required_string("x");
+  EXPECT_FALSE(list.ok());
+}
+
+class CapturingReply : public Reply {
+ public:
+  void resolve(const nlohmann::json& value) override { resolved = value; }
+  void reject(const std::string& error) override { rejected = error; }
+  nlohmann::json resolved;
+  std::string rejected;
+};
+
+TEST(RouteTable, EveryCallPassesThePermissionSetBeforeItsHandler) {
+  RouteTable routes;
+  int calls = 0;
+  routes.add("pending_files", [&calls](const CommandRequest&, ReplyPtr reply) {
+    ++calls;
+    reply->resolve(nullptr);
+  });
+  routes.add(RouteKind::Operation, "app.version", [&calls](const Call&, ReplyPtr reply) {
+    ++calls;
+    reply->resolve("1");
+  });
+  routes.add(RouteKind::Operation, "window.show", [&calls](const Call&, ReplyPtr) { ++calls; });
+  const struct {
+    RouteKind kind;
+    const char* name;
+    const char* window;
+    const char* refused;  // nullptr: runs
+  } cases[] = {
+      {RouteKind::Command, "pending_files", "main", nullptr},
+      {RouteKind::Command, "pending_files", "about", nullptr},
+      {RouteKind::Command, "pending_files", "other", "command pending_files not allowed"},
+      {RouteKind::Command, "Pending_files", "main", "command Pending_files not found"},
+      {RouteKind::Command, "app.version", "main", "command app.version not found"},
+      {RouteKind::Operation, "app.version", "main", nullptr},
+      {RouteKind::Operation, "pending_files", "main", "pending_files not allowed"},
+      {RouteKind::Operation, "window.show", "main", "window.show not allowed"},
+      {RouteKind::Operation, "window.maximize", "main", "window.maximize not allowed"},
+  };
+  for (const auto& c : cases) {
+    auto reply = std::make_shared<CapturingReply>();
+    const int before = calls;
+    Call call;
+    call.window = c.window;
+    call.from_app_page = true;
+    routes.dispatch(c.kind, c.name, call, reply);
+    EXPECT_EQ(reply->rejected, c.refused ? c.refused : "") << c.name << " from " << c.window;
+    EXPECT_EQ(calls - before, c.refused ? 0 : 1) << c.name << " from " << c.window;
+  }
+  // A page of another origin is refused everything.
+  auto reply = std::make_shared<CapturingReply>();
+  routes.dispatch(RouteKind::Command, "pending_files", Call{"main", false, {}, {}}, reply);
+  EXPECT_EQ(reply->rejected, "command pending_files not allowed");
+}
+
+TEST(RouteTable, OperationArgumentsAreParsedWithTheDepthLimit) {
+  RouteTable routes;
+  nlohmann::json seen;
+  routes.add(RouteKind::Operation, "event.emit", [&seen](const Call& call, ReplyPtr) { seen = call.args; });
+  Call call{"main", true, {}, {}};
+  call.request.body_kind = CommandRequest::BodyKind::Json;
+  const std::string deep = "{\"payload\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
+  call.request.body.assign(deep.begin(), deep.end());
+  auto reply = std::make_shared<CapturingReply>();
+  routes.dispatch(RouteKind::Operation, "event.emit", call, reply);
+  EXPECT_EQ(reply->rejected, "event.emit: the arguments nest deeper than 64 levels");
+  EXPECT_TRUE(seen.is_null());
+  const std::string flat = R"({"event":"x"})";
+  call.request.body.assign(flat.begin(), flat.end());
+  routes.dispatch(RouteKind::Operation, "event.emit", call, std::make_shared<CapturingReply>());
+  EXPECT_EQ(seen, nlohmann::json::parse(flat));
+}
+
+}  // namespace
+}  // namespace velira
