@@ -1,13 +1,18 @@
 // The host as the pages see it: window, bridge, launch files, single instance.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, makeProfile, programEnv, runProgram } from "../lib/app.mjs";
+import { App, makeProfile, programEnv, ROOT, runProgram, tempDir } from "../lib/app.mjs";
 
 describe("first launch with files", () => {
   let app;
   before(async () => {
-    app = await App.start({ args: ["a.pdf", "-x", "file:///tmp/with%20space.pdf", "b.pdf"] });
+    app = await App.start({
+      args: ["a.pdf", "-x", " file:///tmp/with%20space.pdf\n", "file://srv/share/a.pdf", "file:///tmp/%00.pdf", "b.pdf",
+             "--", "-dash.pdf", "--automation"],
+    });
   });
   after(() => app?.quit());
 
@@ -21,9 +26,14 @@ describe("first launch with files", () => {
     assert.equal(await app.driver.getTitle(), "Velira PDF");
   });
 
-  test("pending_files hands the launch paths over once", async () => {
+  test("pending_files hands the launch paths over once, absolute, unconvertible URLs left out", async () => {
     const first = await app.run(() => hostBridge.invoke("pending_files"));
-    assert.deepEqual(first, ["a.pdf", "/tmp/with space.pdf", "b.pdf"]);
+    // Relative paths are made absolute against the program's working folder
+    // (the tests' driver starts it in ROOT); "--" ends the options.
+    assert.deepEqual(first, [
+      path.join(ROOT, "a.pdf"), "/tmp/with space.pdf", path.join(ROOT, "b.pdf"), path.join(ROOT, "-dash.pdf"),
+      path.join(ROOT, "--automation"),
+    ]);
     assert.deepEqual(await app.run(() => hostBridge.invoke("pending_files")), []);
   });
 
@@ -37,16 +47,52 @@ describe("first launch with files", () => {
     assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
   });
 
-  test("a second launch hands its paths over in order and exits 0", async () => {
+  test("a second launch hands its paths over in order, absolute against its own folder, and exits 0", async () => {
     await app.run(() => {
       window.__opened = [];
       return hostBridge.listen("open-file", (event) => window.__opened.push(event.payload));
     });
-    const launch = await app.launchAgain(["c.pdf", "--flag", "file:///tmp/d%C3%A9.pdf", "a.pdf"]);
+    const elsewhere = tempDir();
+    const launch = await app.launchAgain(["c.pdf", "--flag", "file:///tmp/d%C3%A9.pdf", "./sub/a.pdf", "file://srv/x.pdf"],
+      { cwd: elsewhere });
     assert.equal(launch.code, 0, launch.stderr);
+    const expected = [path.join(elsewhere, "c.pdf"), "/tmp/dé.pdf", path.join(elsewhere, "sub/a.pdf")];
     const opened = await app.waitFor(() => window.__opened.length > 0 && window.__opened);
-    assert.deepEqual(opened, [["c.pdf", "/tmp/dé.pdf", "a.pdf"]]);
-    assert.deepEqual(await app.run(() => hostBridge.invoke("pending_files")), ["c.pdf", "/tmp/dé.pdf", "a.pdf"]);
+    assert.deepEqual(opened, [expected]);
+    assert.deepEqual(await app.run(() => hostBridge.invoke("pending_files")), expected);
+  });
+
+  test("launch paths are granted for reading; other paths are not", async () => {
+    const dir = tempDir();
+    const launched = path.join(dir, "launched.pdf");
+    fs.writeFileSync(launched, "%PDF-1.4 launched");
+    fs.writeFileSync(path.join(dir, "other.pdf"), "%PDF-1.4 other");
+    await app.run(() => (window.__opened = []));
+    assert.equal((await app.launchAgain(["launched.pdf"], { cwd: dir })).code, 0);
+    await app.waitFor(() => window.__opened.length > 0);
+    const answers = await app.run(async (files) => {
+      const answer = async (p) => {
+        const response = await fetch(hostBridge.fileUrl(p));
+        return [response.status, await response.text()];
+      };
+      return [await answer(files[0]), await answer(files[1])];
+    }, [launched, path.join(dir, "other.pdf")]);
+    assert.deepEqual(answers, [
+      [200, "%PDF-1.4 launched"],
+      [403, `the file was not opened by the user: ${path.join(dir, "other.pdf")}`],
+    ]);
+    await app.run(() => hostBridge.invoke("pending_files"));
+  });
+
+  test("a later launch without a display still hands its paths over", async () => {
+    await app.run(() => (window.__opened = []));
+    const env = { ...app.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const launch = await runProgram(["/tmp/headless.pdf"], { env, cwd: ROOT });
+    assert.equal(launch.code, 0, launch.stderr);
+    assert.deepEqual(await app.waitFor(() => window.__opened.length > 0 && window.__opened), [["/tmp/headless.pdf"]]);
+    await app.run(() => hostBridge.invoke("pending_files"));
   });
 
   test("a later launch without paths sends nothing and adds nothing", async () => {
@@ -69,6 +115,69 @@ describe("first launch with files", () => {
     await app.launchAgain(["e.pdf"]);
     await app.waitFor(() => window.__opened.length > 0);
     assert.equal(await app.run(() => window.__heard), 0);
+  });
+});
+
+describe("hostile requests on the bridge", () => {
+  let app;
+  before(async () => {
+    app = await App.start();
+  });
+  after(() => app?.quit());
+
+  test("names that are not UTF-8 are answered 400 with the bytes escaped; the host lives on", async () => {
+    const answers = await app.run(async () => {
+      const post = async (url) => {
+        const response = await fetch(url, { method: "POST" });
+        return [response.status, await response.json()];
+      };
+      return [
+        await post("velira-ipc://localhost/command/%FF"),
+        await post("velira-ipc://localhost/op/%C3"),
+        await post("velira-ipc://localhost/%FE"),
+      ];
+    });
+    assert.deepEqual(answers, [
+      [400, "command \\xFF not found"],
+      [400, "\\xC3 not allowed"],
+      [400, "unknown bridge request /\\xFE"],
+    ]);
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+  });
+
+  test("deeply nested arguments are refused with the limit named", async () => {
+    // Sent as text: the page itself could not build such a value.
+    const result = await app.run(async () => {
+      const body = `{"event":"velira-deep","payload":${"[".repeat(50000)}${"]".repeat(50000)}}`;
+      const response = await fetch("velira-ipc://localhost/op/event.emit", {
+        method: "POST", headers: { "content-type": "application/json" }, body,
+      });
+      return [response.status, await response.json()];
+    });
+    assert.deepEqual(result, [400, "event.emit: the arguments nest deeper than 64 levels"]);
+    assert.deepEqual(await app.settle(() => hostBridge.emit("velira-shallow", [[[1]]])), { value: null });
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+  });
+
+  test("the bridge answers POST only", async () => {
+    const answers = await app.run(async () => {
+      const response = await fetch("velira-ipc://localhost/command/pending_files");
+      return [response.status, await response.json()];
+    });
+    assert.deepEqual(answers, [405, "this scheme answers POST requests only"]);
+  });
+
+  test("save_pdf writes only where the Save dialog pointed", async () => {
+    const dir = tempDir();
+    const target = path.join(dir, "target.pdf");
+    const save = (p) =>
+      app.settle((t) => hostBridge.invoke("save_pdf", new Uint8Array([1, 2]), { headers: { "x-save-path": encodeURIComponent(t) } }), p);
+    assert.deepEqual(await save(target), {
+      rejected: `saving to ${target} is not allowed: it was not chosen in the Save dialog`,
+    });
+    // Relative paths never resolve against the host's working folder.
+    assert.deepEqual(await save("relative.pdf"), { rejected: "the save path must be absolute: relative.pdf" });
+    assert.deepEqual(fs.readdirSync(dir), []);
   });
 });
 
@@ -105,6 +214,8 @@ describe("serving pages and files", () => {
       "connect-src", "default-src", "font-src", "img-src", "media-src", "script-src", "style-src", "worker-src",
     ]);
     assert.match(answers.page.policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]+=')+;/);
+    // Only the scheme forms WebKitGTK serves: an HTTP form would reach a local server.
+    assert.doesNotMatch(answers.page.policy, /http:/);
     assert.equal(answers.script.type, "text/javascript");
     assert.equal(answers.script.policy, null);
     assert.equal(answers.wasm.type, "application/wasm");
@@ -168,7 +279,7 @@ test("a second launch brings a minimised main window back", async () => {
     const launch = await app.launchAgain(["x.pdf"]);
     assert.equal(launch.code, 0);
     await waitForValue(() => /Normal/.test(wmState(id)));
-    assert.deepEqual(await app.waitFor(() => window.__opened.length && window.__opened), [["x.pdf"]]);
+    assert.deepEqual(await app.waitFor(() => window.__opened.length && window.__opened), [[path.join(ROOT, "x.pdf")]]);
   } finally {
     await app.quit();
   }

@@ -85,6 +85,7 @@ describe("the About window", () => {
     test(`the ${label} window's page: granted operations work, the others are refused by name`, async () => {
       await switchToPage(app, page);
       const saved = path.join(tempDir(), `${label}.pdf`);
+      await app.grant(saved, { write: true });
       try {
         const results = await app.run(async (target, text) => {
           const settle = (promise) => promise.then((value) => ({ value }), (error) => ({ rejected: String(error) }));
@@ -540,6 +541,22 @@ describe("close requests", () => {
       });
       await desktop.requestClose(main);
       await waitUntil(() => !isRunning(pid), { what: "the program to end" });
+    });
+  });
+
+  test("window.close() from page script asks the page like the close button does", async () => {
+    await withApp(async (app, pid, main) => {
+      await app.run(() => {
+        window.__asked = 0;
+        return hostBridge.window.onCloseRequested((event) => {
+          window.__asked++;
+          event.preventDefault();
+        });
+      });
+      await app.run(() => window.close());
+      await app.waitFor(() => window.__asked === 1);
+      await pause(300);
+      assert.deepEqual(await desktop.windows(pid, "Velira PDF"), [main]);
     });
   });
 

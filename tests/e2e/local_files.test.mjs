@@ -1,5 +1,7 @@
-// The local-file scheme behind hostBridge.fileUrl: byte ranges read from disk.
+// The local-file scheme behind hostBridge.fileUrl: byte ranges read from
+// disk, granted paths only, nothing that can block the host.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -21,6 +23,7 @@ describe("local files", () => {
     fs.writeSync(fd, Buffer.from("MARKER"), 0, 6, (1 << 30) - 100);
     fs.closeSync(fd);
     app = await App.start();
+    await app.grant([small, large, path.join(dir, "missing.pdf"), dir]);
   });
   after(async () => {
     await app?.quit();
@@ -83,5 +86,65 @@ describe("local files", () => {
     assert.equal((await fetchFile("")).status, 400);
     // The program keeps serving afterwards.
     assert.equal((await fetchFile(small, "bytes=0-0")).status, 206);
+  });
+
+  test("a path the user never opened is refused, whether it exists or not", async () => {
+    const other = path.join(dir, "not granted.pdf");
+    fs.writeFileSync(other, "secret");
+    for (const p of [other, "/etc/passwd", `${small}/`, small.replace("/", "//")]) {
+      const answer = await fetchFile(p);
+      assert.equal(answer.status, 403, p);
+      assert.equal(answer.text, `the file was not opened by the user: ${p}`.slice(0, 64));
+    }
+  });
+
+  test("a path written plainly in the URL still names an absolute path", async () => {
+    const plain = path.join(dir, "plain.pdf");
+    fs.writeFileSync(plain, "plain");
+    await app.grant(plain);
+    const answers = await app.run(async (p) => {
+      const status = async (url) => (await fetch(url)).status;
+      return [await status(`velira-file://localhost${p}`), await status("velira-file://localhost/etc/passwd")];
+    }, plain);
+    assert.deepEqual(answers, [200, 403]);
+  });
+
+  test("a FIFO is refused at once and the host keeps answering", async () => {
+    const fifo = path.join(dir, "fifo.pdf");
+    execFileSync("mkfifo", [fifo]);
+    await app.grant(fifo);
+    const started = Date.now();
+    const answer = await fetchFile(fifo);
+    assert.deepEqual([answer.status, answer.text], [404, `not a regular file: ${fifo}`]);
+    assert.ok(Date.now() - started < 5000);
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+  });
+
+  test("files whose size says nothing are refused instead of answered empty", async () => {
+    await app.grant("/proc/self/status");
+    const answer = await fetchFile("/proc/self/status");
+    assert.equal(answer.status, 500);
+    assert.equal(answer.text, "the size of the file is not known in advance: /proc/self/status");
+  });
+
+  test("a file that shrinks while it is read fails the response", async () => {
+    const shrinking = path.join(dir, "shrinking.pdf");
+    const fd = fs.openSync(shrinking, "w");
+    fs.ftruncateSync(fd, 512 << 20);
+    fs.closeSync(fd);
+    await app.grant(shrinking);
+    await app.run(async (p) => {
+      window.__shrink = { state: "pending" };
+      const response = await fetch(hostBridge.fileUrl(p), { headers: { Range: "bytes=0-" } });
+      window.__shrink.status = response.status;
+      response.arrayBuffer().then(
+        (bytes) => Object.assign(window.__shrink, { state: "read", length: bytes.byteLength }),
+        (error) => Object.assign(window.__shrink, { state: "failed", message: String(error) }),
+      );
+    }, shrinking);
+    fs.truncateSync(shrinking, 1000);
+    const result = await app.waitFor(() => window.__shrink.state !== "pending" && window.__shrink, { timeoutMs: 60000 });
+    assert.equal(result.status, 206);
+    assert.equal(result.state, "failed", `read ${result.length} bytes of an announced ${512 << 20}`);
   });
 });

@@ -25,8 +25,9 @@ describe("password prompt", () => {
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
-  const startOpen = (file) =>
-    app.run((p) => {
+  const startOpen = async (file) => {
+    await app.grant(file);
+    return app.run((p) => {
       window.__open = { state: "pending" };
       PDFViewerApplication.initializedPromise
         .then(() => PDFViewerApplication.open({ url: hostBridge.fileUrl(p) }))
@@ -35,6 +36,7 @@ describe("password prompt", () => {
           (error) => (window.__open = { state: "rejected", message: String(error?.message ?? error) }),
         );
     }, file);
+  };
   const promptShown = () => app.waitFor(() => document.getElementById("passwordDialog").open);
 
   test("a wrong password asks again, the right one opens the document", async () => {

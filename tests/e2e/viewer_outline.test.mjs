@@ -137,6 +137,7 @@ describe("outline view", () => {
 
   test("a document without an outline keeps the outline view selected", async () => {
     await app.run(() => PDFViewerApplication.viewsManager.switchView(2, true));
+    await app.grant(flat);
     await app.run(async (p) => {
       const app = PDFViewerApplication;
       window.__counts = [];

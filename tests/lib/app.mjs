@@ -134,6 +134,15 @@ export class App {
     return result?.value;
   }
 
+  // Lets the page read `paths` (a path or a list, exactly as the page will
+  // name them), and with `write` also save to them: the host grants files
+  // only to what the user handed over, which fixtures never were. Offered
+  // under --automation only.
+  async grant(paths, { write = false } = {}) {
+    const list = Array.isArray(paths) ? paths : [paths];
+    await this.run((p, w) => hostBridge.test.grantPaths(p, { write: w }), list, write);
+  }
+
   // Like run(), but a rejection comes back as { rejected: text }.
   async settle(fn, ...args) {
     return this.run(

@@ -7,9 +7,11 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
-// Opens `file` with PDFViewerApplication.open({ url: hostBridge.fileUrl(file) }).
-// Resolves with { value } or { rejected } and the "documenterror" seen.
-export function openFile(app, file) {
+// Opens `file` with PDFViewerApplication.open({ url: hostBridge.fileUrl(file) }),
+// granted first. Resolves with { value } or { rejected } and the
+// "documenterror" seen.
+export async function openFile(app, file) {
+  await app.grant(file);
   return app.run(async (p) => {
     const app = PDFViewerApplication;
     await app.initializedPromise;
