@@ -20,7 +20,8 @@ add_custom_command(
   COMMENT "Patching the pdf.js engine"
   VERBATIM)
 
-file(GLOB_RECURSE VELIRA_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*)
+# The packer follows links in src/, so the dependencies do too.
+file(GLOB_RECURSE VELIRA_PAGE_SOURCES FOLLOW_SYMLINKS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*)
 set(VELIRA_BUNDLE_OUTPUTS
   ${VELIRA_GENERATED_DIR}/bundle_index.cpp
   ${VELIRA_GENERATED_DIR}/bundle_blob.S

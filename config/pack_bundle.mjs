@@ -14,6 +14,7 @@
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 import zlib from "node:zlib";
 import { buildPerfectHash } from "./perfect_hash.mjs";
 
@@ -33,28 +34,66 @@ function parseArgs(argv) {
   return args;
 }
 
-function listFiles(dir) {
+const strictUtf8 = new TextDecoder("utf-8", { fatal: true });
+
+// A file name as the error messages show it: printable, whatever its bytes.
+const shown = (name) => JSON.stringify(name);
+
+// Every file under `dir`, as { rel, file }: `rel` the path below `dir` with
+// "/" between segments. Dot-files are files like any other. A symbolic link
+// is packed as what it names (a file, or a folder's files); anything that
+// cannot become an asset fails the build with the path it concerns, so no
+// file goes missing from the bundle unnoticed.
+export function listFiles(dir, label = dir) {
   const found = [];
-  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
-    if (entry.name.startsWith(".")) continue;
-    const full = path.join(dir, entry.name);
-    if (entry.isDirectory()) found.push(...listFiles(full));
-    else if (entry.isFile()) found.push(full);
-  }
+  const walk = (folder, rel, ancestors) => {
+    for (const entry of fs.readdirSync(folder, { withFileTypes: true, encoding: "buffer" })) {
+      let name;
+      try {
+        name = strictUtf8.decode(entry.name);
+      } catch {
+        const bytes = [...entry.name].map((b) => (b < 0x80 ? String.fromCharCode(b) : `\\x${b.toString(16)}`));
+        throw new Error(`${label}/${rel}${bytes.join("")}: file name is not valid UTF-8; rename it`);
+      }
+      const relPath = `${rel}${name}`;
+      if (/[\x00-\x1f\x7f]/.test(name)) {
+        throw new Error(`${label}/${shown(relPath)}: file name contains a control character; rename it`);
+      }
+      const full = path.join(folder, name);
+      let kind = entry;
+      if (entry.isSymbolicLink()) {
+        try {
+          kind = fs.statSync(full);
+        } catch (error) {
+          const target = fs.readlinkSync(full);
+          const why = error.code === "ELOOP" ? "a loop of symbolic links" : `a missing file (${target})`;
+          throw new Error(`${label}/${relPath}: symbolic link to ${why}`);
+        }
+      }
+      if (kind.isDirectory()) {
+        const real = fs.realpathSync(full);
+        if (ancestors.includes(real)) throw new Error(`${label}/${relPath}: symbolic link to a folder that contains it`);
+        walk(full, `${relPath}/`, [...ancestors, real]);
+      } else if (kind.isFile()) {
+        found.push({ rel: relPath, file: full });
+      } else {
+        throw new Error(`${label}/${relPath}: not a regular file or folder`);
+      }
+    }
+  };
+  walk(dir, "", [fs.realpathSync(dir)]);
   return found;
 }
 
 // Asset key -> absolute file path, for every file the bundle carries.
-function collectAssets({ src, engine, pdfjs }) {
+export function collectAssets({ src, engine, pdfjs }) {
   const assets = new Map();
   const add = (key, file) => {
     if (assets.has(key)) throw new Error(`two files for the asset key ${key}`);
-    if (!/^\/[\x21-\x7e]*$/.test(key)) throw new Error(`asset key is not printable ASCII: ${key}`);
     assets.set(key, file);
   };
   const addFolder = (prefix, dir, keep = () => true) => {
-    for (const file of listFiles(dir)) {
-      const rel = path.relative(dir, file).split(path.sep).join("/");
+    for (const { rel, file } of listFiles(dir)) {
       if (keep(rel)) add(`${prefix}/${rel}`, file);
     }
   };
@@ -70,20 +109,32 @@ function collectAssets({ src, engine, pdfjs }) {
   addFolder("/web/standard_fonts", path.join(pdfjs, "standard_fonts"));
   addFolder("/web/iccs", path.join(pdfjs, "iccs"));
   addFolder("/web/images", path.join(pdfjs, "web/images"));
-  return new Map([...assets].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
+  // Byte order of the UTF-8 keys, as the host compares them.
+  const order = (a, b) => Buffer.compare(Buffer.from(a, "utf8"), Buffer.from(b, "utf8"));
+  return new Map([...assets].sort(([a], [b]) => order(a, b)));
 }
 
-function hashSource(bytes) {
+export function hashSource(bytes) {
   return `'sha256-${createHash("sha256").update(bytes).digest("base64")}'`;
 }
 
-// Inline scripts of a page (script elements without a src attribute).
-function inlineScriptHashes(html) {
+// The attribute names of a start tag's attribute text ("a=1 b c='x>y'").
+function attributeNames(text) {
+  const names = [];
+  const pattern = /([^\s"'>/=]+)(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+))?/g;
+  for (const [, name] of text.matchAll(pattern)) names.push(name.toLowerCase());
+  return names;
+}
+
+// Hash sources of a page's inline scripts: script elements without a src
+// attribute (data-src and the like are not src). The browser hashes the
+// text after its parser has turned CR LF and lone CR into LF.
+export function inlineScriptHashes(html) {
   const hashes = [];
-  const pattern = /<script\b([^>]*)>([\s\S]*?)<\/script\s*>/gi;
+  const pattern = /<script\b((?:[^>"']|"[^"]*"|'[^']*')*)>([\s\S]*?)<\/script\s*>/gi;
   for (const [, attributes, body] of html.matchAll(pattern)) {
-    if (/\bsrc\s*=/i.test(attributes) || body.length === 0) continue;
-    hashes.push(hashSource(Buffer.from(body, "utf8")));
+    if (attributeNames(attributes).includes("src") || body.length === 0) continue;
+    hashes.push(hashSource(Buffer.from(body.replace(/\r\n?/g, "\n"), "utf8")));
   }
   return hashes;
 }
@@ -105,7 +156,16 @@ function compress(bytes, cacheDir) {
   return stream;
 }
 
-const cString = (text) => JSON.stringify(text); // keys and hashes are plain ASCII
+// A C++ string literal of `text`'s UTF-8 bytes, in plain ASCII: octal
+// escapes, which never run into the character after them.
+export function cString(text) {
+  let out = '"';
+  for (const byte of Buffer.from(text, "utf8")) {
+    const printable = byte >= 0x20 && byte < 0x7f && byte !== 0x22 && byte !== 0x5c;
+    out += printable ? String.fromCharCode(byte) : `\\${byte.toString(8).padStart(3, "0")}`;
+  }
+  return `${out}"`;
+}
 
 function indexSource(entries, pages, scriptHashes) {
   const assetHash = buildPerfectHash(entries.map((e) => e.key));
@@ -200,9 +260,11 @@ function main() {
   console.log(`asset bundle: ${entries.length} files, ${total} bytes stored in ${offset}`);
 }
 
-try {
-  main();
-} catch (error) {
-  console.error(`pack_bundle: ${error.message}`);
-  process.exit(1);
+if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
+  try {
+    main();
+  } catch (error) {
+    console.error(`pack_bundle: ${error.message}`);
+    process.exit(1);
+  }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests (also under ASan/UBSan),
-# the engine tests, and end-to-end tests of the real program under Xvfb.
+# the engine and build tool tests, and end-to-end tests of the real program under Xvfb.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -24,6 +24,9 @@ fi
 
 echo "== engine tests"
 "$node22" --test 'tests/engine/*.test.mjs' || failed+=(engine)
+
+echo "== build tool tests"
+"$node22" --test 'tests/tools/*.test.mjs' || failed+=(tools)
 
 echo "== end-to-end tests"
 xvfb-run -a -s "-screen 0 1400x1000x24" tests/run-e2e.sh || failed+=(e2e)

@@ -2,21 +2,18 @@
 // The save command `save_pdf`: the page sends the complete bytes
 // of a file and its target path (header `x-save-path`, percent-encoded
 // UTF-8); the host writes them to "<target>.vl-saving" beside the target
-// and renames that over the target, so the target is never opened for
-// writing and a reader sees either the old or the new file.
+// and renames that over the target (AtomicSave), so the target is never
+// opened for writing and a reader sees either the old or the new file.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/core/atomic_save.h"
 #include "host/core/commands.h"
 
 namespace velira {
-
-// The system's message for an errno value followed by " (os error N)",
-// e.g. "No such file or directory (os error 2)". Thread-safe.
-std::string system_error_text(int code);
 
 // Writes `size` bytes to `path` through its temporary sibling and one
 // rename. Empty on success, otherwise the error text for the page.

@@ -150,7 +150,7 @@ TEST_F(SaveCrash, KilledInTheMiddleOfTheWriteLeavesTheTargetAsItWas) {
     EXPECT_TRUE(now == old_content) << "the target changed";
   }
   ASSERT_EQ(caught, 1) << "no attempt was killed mid-write";
-  // The next save reuses the partial temporary file and succeeds.
+  // The next save replaces the partial temporary file and succeeds.
   const std::string small = pattern(1000, 3);
   EXPECT_EQ(save(target, small), std::nullopt);
   EXPECT_TRUE(read_file(target) == small);
@@ -216,10 +216,10 @@ TEST_F(SaveCrash, FullDiskFailsWithTheSystemTextAndKeepsTheTarget) {
 
   EXPECT_EQ(save(target, pattern(4u << 20, 8)), "No space left on device (os error 28)");
   EXPECT_TRUE(read_file(target) == old_content);
-  // A failed write leaves the temporary file (possibly incomplete).
-  EXPECT_TRUE(fs::exists(target.string() + ".vl-saving"));
+  // The partial temporary file is gone, giving its space back.
+  EXPECT_FALSE(fs::exists(target.string() + ".vl-saving"));
 
-  // A save that fits reuses (truncates) it and succeeds.
+  // A save that fits succeeds.
   const std::string small = pattern(100u << 10, 9);
   EXPECT_EQ(save(target, small), std::nullopt);
   EXPECT_TRUE(read_file(target) == small);

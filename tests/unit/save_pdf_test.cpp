@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,12 +18,17 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 
+#include "host/core/atomic_save.h"
 #include "host/core/percent_encoding.h"
+#include "host/core/utf8.h"
 
 namespace velira {
 namespace {
@@ -110,8 +119,75 @@ bool set_immutable(const fs::path& path, bool on) {
   return ok;
 }
 
+// Runs `save` in a child process, after `prepare`, and returns its error
+// text ("<saved>" on success), so limits and identities stay in the child.
+std::string in_child(const std::function<bool()>& prepare, const std::function<std::optional<std::string>()>& save) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child < 0) return "<no fork>";
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (!prepare()) ::_exit(3);
+    const std::string text = save().value_or("<saved>");
+    (void)!::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return "<child died>";
+  if (WEXITSTATUS(status) == 3) return "<child could not prepare>";
+  return text;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Root passes every permission check, so checks that depend on them run
+// in a child that has given up root (user and group nobody).
+std::string as_nobody(const std::function<std::optional<std::string>()>& save) {
+  return in_child([] { return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 &&
+                                                   ::setuid(kNobody) == 0); },
+                  save);
+}
+
+// A child whose files may grow to `limit` bytes: a longer write fails with
+// EFBIG, like a full disk, without needing one.
+std::string with_file_size_limit(rlim_t limit, const std::function<std::optional<std::string>()>& save) {
+  return in_child([limit] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    return ::setrlimit(RLIMIT_FSIZE, &rl) == 0;
+  }, save);
+}
+
+// Everything under `folder`: names, contents, link texts and modes, to
+// show that a refused save changed nothing.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> seen;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const auto name = entry.path().lexically_relative(folder).string();
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    std::string what = std::to_string(info.st_mode) + " ";
+    if (S_ISLNK(info.st_mode)) {
+      what += "-> " + fs::read_symlink(entry.path()).string();
+    } else if (S_ISREG(info.st_mode)) {
+      what += read_file(entry.path());
+    }
+    seen[name] = what;
+  }
+  return seen;
+}
+
 class SavePdf : public ::testing::Test {
  protected:
+  // Lets a child that gave up root reach the test folder.
+  void open_to_nobody() { fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec); }
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "velira-save-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -251,41 +327,15 @@ TEST_F(SavePdf, EmptyPathIsRefusedAndNothingIsWritten) {
 }
 
 // A read-only folder: creating the temporary file is refused.
-// Root ignores permission bits, so as root the save runs in a child process
-// that has given up root (user and group nobody).
 TEST_F(SavePdf, ReadOnlyFolderFailsWithPermissionDenied) {
   const fs::path folder = dir_ / "read-only";
   fs::create_directory(folder);
   write_file(folder / "a.pdf", "old");
-  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  open_to_nobody();
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(folder / "a.pdf", fs::perms::all);  // writable file, read-only folder
-
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(3);
-    }
-    const auto error = save(folder / "a.pdf", "new");
-    const std::string text = error.value_or("<saved>");
-    (void)!::write(pipe_fds[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 3) << "cannot give up root in the child";
-  EXPECT_EQ(text, "Permission denied (os error 13)");
+  EXPECT_EQ(as_nobody([&] { return save(folder / "a.pdf", "new"); }), "Permission denied (os error 13)");
   EXPECT_EQ(read_file(folder / "a.pdf"), "old");
   EXPECT_EQ(listing(folder), std::vector<std::string>{"a.pdf"});
 }
@@ -315,13 +365,19 @@ TEST_F(SavePdf, FailedRenameDeletesTheTemporaryFileAndKeepsTheTarget) {
   EXPECT_EQ(listing(dir_), std::vector<std::string>{"a.pdf"});
 }
 
-TEST_F(SavePdf, TemporaryPathThatIsASymlinkIsNotFollowed) {
+// A link left at the temporary path (planted, or from a crash) is removed,
+// never written through, and never blocks later saves.
+TEST_F(SavePdf, SymlinkAtTheTemporaryPathIsRemovedNotFollowed) {
   write_file(dir_ / "victim", "precious");
   write_file(dir_ / "a.pdf", "old");
   fs::create_symlink(dir_ / "victim", dir_ / "a.pdf.vl-saving");
-  EXPECT_EQ(save(dir_ / "a.pdf", "new"), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(save(dir_ / "a.pdf", "new"), std::nullopt);
   EXPECT_EQ(read_file(dir_ / "victim"), "precious");
-  EXPECT_EQ(read_file(dir_ / "a.pdf"), "old");
+  EXPECT_EQ(read_file(dir_ / "a.pdf"), "new");
+  fs::create_symlink("nowhere", dir_ / "a.pdf.vl-saving");
+  EXPECT_EQ(save(dir_ / "a.pdf", "newer"), std::nullopt);
+  EXPECT_EQ(read_file(dir_ / "a.pdf"), "newer");
+  EXPECT_EQ(listing(dir_), (std::vector<std::string>{"a.pdf", "victim"}));
 }
 
 TEST_F(SavePdf, TemporaryPathThatIsAFolderFailsTheWrite) {
@@ -362,11 +418,11 @@ TEST_F(SavePdf, ExistingTargetIsReplacedAsANewFile) {
   EXPECT_EQ(listing(dir_), std::vector<std::string>{"a.pdf"});
 }
 
-TEST_F(SavePdf, LeftoverTemporaryFileIsReused) {
+TEST_F(SavePdf, LeftoverTemporaryFileIsReplaced) {
   write_file(dir_ / "a.pdf", "old");
   write_file(dir_ / "a.pdf.vl-saving", std::string(10000, 'x'));
   EXPECT_EQ(save(dir_ / "a.pdf", "short"), std::nullopt);
-  EXPECT_EQ(read_file(dir_ / "a.pdf"), "short");  // truncated, not overwritten in part
+  EXPECT_EQ(read_file(dir_ / "a.pdf"), "short");  // a new file, not overwritten in part
   EXPECT_EQ(listing(dir_), std::vector<std::string>{"a.pdf"});
 }
 
@@ -425,7 +481,7 @@ TEST_F(SavePdf, RelativePathResolvesAgainstTheWorkingFolder) {
 }
 
 TEST_F(SavePdf, ExistingTargetKeepsItsPermissionBits) {
-  for (const mode_t mode : {0600, 0640, 0755, 0444, 0000}) {
+  for (const mode_t mode : {0600, 0640, 0755, 0644, 0200, 0620}) {
     write_file(dir_ / "a.pdf", "old");
     ASSERT_EQ(::chmod((dir_ / "a.pdf").c_str(), mode), 0);
     EXPECT_EQ(save(dir_ / "a.pdf", "new"), std::nullopt) << std::oct << mode;
@@ -451,26 +507,374 @@ TEST_F(SavePdf, NewTargetGetsTheDefaultMode) {
   EXPECT_EQ(mode_of(dir_ / "a.pdf"), 0640u);
 }
 
-// On Linux a read-only file in a writable folder is replaced (the folder's
-// permissions govern a rename); it keeps its read-only mode.
-TEST_F(SavePdf, ReadOnlyTargetIsReplacedAndStaysReadOnly) {
+TEST_F(SavePdf, ReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   write_file(dir_ / "a.pdf", "old");
-  ASSERT_EQ(::chmod((dir_ / "a.pdf").c_str(), 0444), 0);
+  ASSERT_EQ(::chown((dir_ / "a.pdf").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod((dir_ / "a.pdf").c_str(), 0640), 0);
   EXPECT_EQ(save(dir_ / "a.pdf", "new"), std::nullopt);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "a.pdf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(read_file(dir_ / "a.pdf"), "new");
-  EXPECT_EQ(mode_of(dir_ / "a.pdf"), 0444u);
 }
 
-// The rename replaces a symbolic link itself; the file it pointed to stays.
-TEST_F(SavePdf, SymlinkTargetIsReplacedByTheNewFile) {
-  write_file(dir_ / "real.pdf", "real");
-  ASSERT_EQ(::chmod((dir_ / "real.pdf").c_str(), 0640), 0);
-  fs::create_symlink(dir_ / "real.pdf", dir_ / "link.pdf");
+// ------------------------------------------------------------- refusals
+
+// rename(2) asks only the folder, so these would all be replaced without
+// a check of their own. Every refusal leaves the folder exactly as it was.
+TEST_F(SavePdf, RefusedTargetsTable) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> prepare;
+    std::string target;
+    std::string error;
+  };
+  const std::string denied = "Permission denied (os error 13)";
+  const auto file_with_mode = [](const char* name, mode_t mode) {
+    return [name, mode](const fs::path& folder) {
+      write_file(folder / name, "old");
+      ::chmod((folder / name).c_str(), mode);
+    };
+  };
+  const Case cases[] = {
+      {"read-only file", file_with_mode("a.pdf", 0444), "a.pdf", denied},
+      {"owner may only read", file_with_mode("a.pdf", 0400), "a.pdf", denied},
+      {"read-only, executable", file_with_mode("a.pdf", 0555), "a.pdf", denied},
+      {"no permissions at all", file_with_mode("a.pdf", 0000), "a.pdf", denied},
+      {"others may write, the owner may not", file_with_mode("a.pdf", 0466), "a.pdf", denied},
+      {"a link to a read-only file",
+       [&](const fs::path& folder) {
+         file_with_mode("real.pdf", 0444)(folder);
+         fs::create_symlink("real.pdf", folder / "a.pdf");
+       },
+       "a.pdf", denied},
+      {"a link to a folder",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "sub");
+         write_file(folder / "sub" / "inside", "keep");
+         fs::create_symlink("sub", folder / "a.pdf");
+       },
+       "a.pdf", "Is a directory (os error 21)"},
+      {"a link to a folder, with a slash",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "sub");
+         fs::create_symlink("sub/", folder / "a.pdf");
+       },
+       "a.pdf", "Is a directory (os error 21)"},
+      {"a link to a link to a folder",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "sub");
+         fs::create_symlink("sub", folder / "b");
+         fs::create_symlink("b", folder / "a.pdf");
+       },
+       "a.pdf", "Is a directory (os error 21)"},
+      {"links in a loop",
+       [](const fs::path& folder) {
+         fs::create_symlink("b.pdf", folder / "a.pdf");
+         fs::create_symlink("a.pdf", folder / "b.pdf");
+       },
+       "a.pdf", "Too many levels of symbolic links (os error 40)"},
+      {"a dangling link into a missing folder",
+       [](const fs::path& folder) { fs::create_symlink("missing/real.pdf", folder / "a.pdf"); },
+       "a.pdf", "No such file or directory (os error 2)"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = dir_ / std::to_string(index++);
+    fs::create_directory(folder);
+    c.prepare(folder);
+    const auto before = snapshot(folder);
+    EXPECT_EQ(save(folder / c.target, "new"), c.error) << c.what;
+    EXPECT_EQ(snapshot(folder), before) << c.what;
+  }
+}
+
+// Beyond the owner's write bit, a user other than root must be allowed to
+// write the file itself, not merely to rename in its folder.
+TEST_F(SavePdf, FileTheUserMayNotWriteIsRefusedInAFolderTheyMay) {
+  open_to_nobody();
+  const fs::path folder = dir_ / "shared";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::all);  // anyone may rename here
+  write_file(folder / "a.pdf", "old");
+  fs::permissions(folder / "a.pdf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read);
+  const auto before = snapshot(folder);
+  EXPECT_EQ(as_nobody([&] { return save(folder / "a.pdf", "new"); }), "Permission denied (os error 13)");
+  EXPECT_EQ(snapshot(folder), before);
+  // A file of their own in the same folder saves.
+  EXPECT_EQ(as_nobody([&] { return save(folder / "mine.pdf", "mine"); }), "<saved>");
+  EXPECT_EQ(read_file(folder / "mine.pdf"), "mine");
+}
+
+// ---------------------------------------------------------- symbolic links
+
+// Saving through a link writes the file it names, as editors do: the link
+// stays a link, the file behind it gets the new bytes and keeps its mode.
+TEST_F(SavePdf, SavingThroughALinkReplacesTheFileItNamesTable) {
+  struct Case {
+    const char* what;
+    std::string real;  // relative to the case's folder
+    std::function<void(const fs::path& folder)> link;
+  };
+  const Case cases[] = {
+      {"absolute link", "real.pdf",
+       [](const fs::path& folder) { fs::create_symlink(folder / "real.pdf", folder / "link.pdf"); }},
+      {"relative link", "real.pdf", [](const fs::path& folder) { fs::create_symlink("real.pdf", folder / "link.pdf"); }},
+      {"link into another folder", "other/real.pdf",
+       [](const fs::path& folder) { fs::create_symlink("other/real.pdf", folder / "link.pdf"); }},
+      {"relative link upwards", "real.pdf",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "down");
+         fs::create_symlink("../real.pdf", folder / "down" / "inner");
+         fs::create_symlink("down/inner", folder / "link.pdf");
+       }},
+      {"chain of two links", "real.pdf",
+       [](const fs::path& folder) {
+         fs::create_symlink("real.pdf", folder / "middle");
+         fs::create_symlink("middle", folder / "link.pdf");
+       }},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = dir_ / std::to_string(index++);
+    fs::create_directories((folder / c.real).parent_path());
+    write_file(folder / c.real, "old");
+    ASSERT_EQ(::chmod((folder / c.real).c_str(), 0640), 0);
+    c.link(folder);
+    const auto link_text = fs::read_symlink(folder / "link.pdf");
+    EXPECT_EQ(save(folder / "link.pdf", "new"), std::nullopt) << c.what;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.pdf")) << c.what;
+    EXPECT_EQ(fs::read_symlink(folder / "link.pdf"), link_text) << c.what;
+    EXPECT_EQ(read_file(folder / c.real), "new") << c.what;
+    EXPECT_EQ(mode_of(folder / c.real), 0640u) << c.what;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().string().find(".vl-saving"), std::string::npos) << c.what;
+    }
+  }
+}
+
+// A link to a file that does not exist yet: the file is created where the
+// link points, and the link then names it.
+TEST_F(SavePdf, DanglingLinkCreatesTheFileItNames) {
+  fs::create_symlink("later.pdf", dir_ / "link.pdf");
   EXPECT_EQ(save(dir_ / "link.pdf", "new"), std::nullopt);
-  EXPECT_FALSE(fs::is_symlink(dir_ / "link.pdf"));
-  EXPECT_EQ(read_file(dir_ / "link.pdf"), "new");
-  EXPECT_EQ(read_file(dir_ / "real.pdf"), "real");
-  EXPECT_EQ(mode_of(dir_ / "link.pdf"), 0640u);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.pdf"));
+  EXPECT_EQ(read_file(dir_ / "later.pdf"), "new");
+  EXPECT_EQ(listing(dir_), (std::vector<std::string>{"later.pdf", "link.pdf"}));
+}
+
+// ------------------------------------------------------ failed writes
+
+// A write that fails part-way (here: the file-size limit, as a full disk
+// would) removes the temporary file, so the next save is not hindered.
+TEST_F(SavePdf, FailedWriteRemovesTheTemporaryFile) {
+  write_file(dir_ / "a.pdf", "old");
+  const std::string big(64 * 1024, 'x');
+  EXPECT_EQ(with_file_size_limit(4096, [&] { return save(dir_ / "a.pdf", big); }), "File too large (os error 27)");
+  EXPECT_EQ(read_file(dir_ / "a.pdf"), "old");
+  EXPECT_EQ(listing(dir_), std::vector<std::string>{"a.pdf"});
+  EXPECT_EQ(with_file_size_limit(4096, [&] { return save(dir_ / "new.pdf", big); }), "File too large (os error 27)");
+  EXPECT_EQ(listing(dir_), std::vector<std::string>{"a.pdf"});
+}
+
+// ------------------------------------------------------------ durability
+
+// The dirty pages of `path` in the page cache (not yet on disk), or -1
+// where that cannot be seen: page frame numbers need root, and a tmpfs
+// has no disk.
+long dirty_pages(const fs::path& path) {
+  struct statfs fs_info {};
+  if (::geteuid() != 0 || ::statfs(path.c_str(), &fs_info) != 0 || fs_info.f_type == 0x01021994 /* tmpfs */) {
+    return -1;
+  }
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  const int flags = ::open("/proc/kpageflags", O_RDONLY | O_CLOEXEC);
+  long dirty = -1;
+  const auto size = static_cast<std::size_t>(fs::file_size(path));
+  void* map = fd >= 0 ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  if (map != MAP_FAILED && pagemap >= 0 && flags >= 0) {
+    dirty = 0;
+    const auto* bytes = static_cast<const volatile unsigned char*>(map);
+    for (std::size_t offset = 0; offset < size && dirty >= 0; offset += static_cast<std::size_t>(page)) {
+      (void)bytes[offset];  // maps the page-cache page
+      const auto address = reinterpret_cast<std::uintptr_t>(map) + offset;
+      // pagemap: bit 63 "present", bits 0-54 the page frame number.
+      std::uint64_t entry = 0;
+      std::uint64_t page_flags = 0;
+      const auto frame = [&] { return entry & ((std::uint64_t{1} << 55) - 1); };
+      if (::pread(pagemap, &entry, sizeof entry, static_cast<off_t>(address / page * sizeof entry)) != sizeof entry ||
+          (entry >> 63) == 0 || frame() == 0 ||
+          ::pread(flags, &page_flags, sizeof page_flags, static_cast<off_t>(frame() * sizeof page_flags)) !=
+              sizeof page_flags) {
+        dirty = -1;
+        break;
+      }
+      if (page_flags & (std::uint64_t{1} << 4)) ++dirty;  // KPF_DIRTY
+    }
+  }
+  if (map != MAP_FAILED) ::munmap(map, size);
+  for (const int open_fd : {fd, pagemap, flags}) {
+    if (open_fd >= 0) ::close(open_fd);
+  }
+  return dirty;
+}
+
+// When the save replies, the new bytes are on the disk, not only in the
+// page cache: a power cut right after cannot leave an empty target.
+TEST_F(SavePdf, SavedBytesAreOnDiskWhenTheSaveReturns) {
+  write_file(dir_ / "probe", std::string(1 << 20, 'p'));
+  if (dirty_pages(dir_ / "probe") <= 0) {
+    GTEST_SKIP() << "cannot see the page cache's dirty pages here (needs root and a disk file system)";
+  }
+  std::string content(1 << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  EXPECT_EQ(save(dir_ / "a.pdf", content), std::nullopt);
+  EXPECT_EQ(dirty_pages(dir_ / "a.pdf"), 0);
+}
+
+// ------------------------------------------------ names near the limit
+
+// The temporary name is "<name>.vl-saving" while that fits the folder's
+// name limit; a longer name gets a shortened, unique one beside it.
+TEST_F(SavePdf, NamesNearTheLengthLimitSaveTable) {
+  const std::string letter = "\xE6\x97\xA5";  // 3 bytes in UTF-8
+  std::string wide;
+  while (wide.size() + letter.size() <= NAME_MAX - 4) wide += letter;
+  struct Case {
+    std::string name;
+    bool keeps_suffix;
+  };
+  const Case cases[] = {
+      {std::string(NAME_MAX - 10, 'a'), true},  // just fits
+      {std::string(NAME_MAX - 9, 'b'), false},
+      {std::string(NAME_MAX - 4, 'c') + ".pdf", false},
+      {wide + ".pdf", false},
+      {"x" + wide + ".pdf", false},  // a cut inside a letter would follow
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.name.size()) + " bytes";
+    write_file(dir_ / c.name, "old");
+    {
+      std::string error;
+      const auto save = AtomicSave::begin((dir_ / c.name).string(), error);
+      ASSERT_TRUE(save) << what << ": " << error;
+      const fs::path temporary = save->temporary_path();
+      EXPECT_EQ(temporary.parent_path(), dir_) << what;
+      const std::string name = temporary.filename().string();
+      EXPECT_LE(name.size(), std::size_t{NAME_MAX}) << what;
+      EXPECT_TRUE(name.ends_with(".vl-saving")) << what;
+      EXPECT_TRUE(is_utf8(name)) << what;
+      if (c.keeps_suffix) {
+        EXPECT_EQ(name, c.name + ".vl-saving") << what;
+      }
+      EXPECT_TRUE(fs::exists(temporary)) << what;
+      // Dropped without a commit: the temporary file goes with it.
+    }
+    EXPECT_EQ(listing(dir_), std::vector<std::string>{c.name}) << what;
+    EXPECT_EQ(save(dir_ / c.name, "new " + what), std::nullopt) << what;
+    EXPECT_EQ(read_file(dir_ / c.name), "new " + what) << what;
+    EXPECT_EQ(listing(dir_), std::vector<std::string>{c.name}) << what;
+    // A failed write removes the shortened name as well.
+    EXPECT_EQ(with_file_size_limit(16, [&] { return save(dir_ / c.name, std::string(4096, 'x')); }),
+              "File too large (os error 27)")
+        << what;
+    EXPECT_EQ(listing(dir_), std::vector<std::string>{c.name}) << what;
+    fs::remove(dir_ / c.name);
+  }
+}
+
+TEST_F(SavePdf, ShortenedTemporaryNamesDoNotCollide) {
+  const std::string name(NAME_MAX, 'n');
+  std::string error;
+  const auto first = AtomicSave::begin((dir_ / name).string(), error);
+  const auto second = AtomicSave::begin((dir_ / name).string(), error);
+  ASSERT_TRUE(first && second) << error;
+  EXPECT_NE(first->temporary_path(), second->temporary_path());
+  EXPECT_EQ(first->write("one", 3), std::nullopt);
+  EXPECT_EQ(second->write("two", 3), std::nullopt);
+  EXPECT_EQ(first->commit(), std::nullopt);
+  EXPECT_EQ(read_file(dir_ / name), "one");
+  EXPECT_EQ(second->commit(), std::nullopt);
+  EXPECT_EQ(read_file(dir_ / name), "two");
+  EXPECT_EQ(listing(dir_), std::vector<std::string>{name});
+}
+
+// ------------------------------------------------------------ AtomicSave
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
+TEST_F(SavePdf, WriterTakesTheBytesInPieces) {
+  write_file(dir_ / "a.pdf", "old");
+  std::string error;
+  auto save = AtomicSave::begin((dir_ / "a.pdf").string(), error);
+  ASSERT_TRUE(save) << error;
+  EXPECT_EQ(save->final_target(), (dir_ / "a.pdf").string());
+  EXPECT_EQ(save->temporary_path(), (dir_ / "a.pdf.vl-saving").string());
+  for (const std::string_view piece : {"%PDF-", "", "1.7\n", "rest"}) {
+    EXPECT_EQ(save->write(piece.data(), piece.size()), std::nullopt);
+  }
+  EXPECT_EQ(read_file(dir_ / "a.pdf"), "old");  // untouched until the commit
+  EXPECT_EQ(save->commit(), std::nullopt);
+  EXPECT_EQ(read_file(dir_ / "a.pdf"), "%PDF-1.7\nrest");
+  EXPECT_EQ(save->write("x", 1), "the save is already complete");
+  save.reset();
+  EXPECT_EQ(read_file(dir_ / "a.pdf"), "%PDF-1.7\nrest");
+  EXPECT_EQ(listing(dir_), std::vector<std::string>{"a.pdf"});
+}
+
+TEST_F(SavePdf, WriterDroppedBeforeTheCommitLeavesNoTrace) {
+  write_file(dir_ / "a.pdf", "old");
+  {
+    std::string error;
+    const auto save = AtomicSave::begin((dir_ / "a.pdf").string(), error);
+    ASSERT_TRUE(save) << error;
+    EXPECT_EQ(save->write("new", 3), std::nullopt);
+    EXPECT_EQ(listing(dir_), (std::vector<std::string>{"a.pdf", "a.pdf.vl-saving"}));
+  }
+  EXPECT_EQ(read_file(dir_ / "a.pdf"), "old");
+  EXPECT_EQ(listing(dir_), std::vector<std::string>{"a.pdf"});
+}
+
+TEST_F(SavePdf, WriterRefusalsAreTheCommandsTexts) {
+  fs::create_directory(dir_ / "folder");
+  std::string error;
+  EXPECT_EQ(AtomicSave::begin((dir_ / "folder").string(), error), nullptr);
+  EXPECT_EQ(error, "Is a directory (os error 21)");
+  EXPECT_EQ(AtomicSave::begin((dir_ / "none" / "a.pdf").string(), error), nullptr);
+  EXPECT_EQ(error, "No such file or directory (os error 2)");
+  EXPECT_EQ(AtomicSave::begin("", error), nullptr);
+  EXPECT_EQ(error, "No such file or directory (os error 2)");
+}
+
+// Every path through the writer, refusals and failures included, closes
+// what it opened.
+TEST_F(SavePdf, NoDescriptorOutlivesASave) {
+  write_file(dir_ / "a.pdf", "old");
+  ::chmod((dir_ / "a.pdf").c_str(), 0644);
+  write_file(dir_ / "read-only.pdf", "old");
+  ::chmod((dir_ / "read-only.pdf").c_str(), 0444);
+  fs::create_directory(dir_ / "folder");
+  const std::size_t before = open_descriptors();
+  EXPECT_EQ(save(dir_ / "a.pdf", "new"), std::nullopt);
+  EXPECT_EQ(save(dir_ / "b.pdf", "new"), std::nullopt);
+  EXPECT_EQ(save(dir_ / std::string(NAME_MAX, 'l'), "new"), std::nullopt);
+  EXPECT_NE(save(dir_ / "read-only.pdf", "new"), std::nullopt);
+  EXPECT_NE(save(dir_ / "folder", "new"), std::nullopt);
+  EXPECT_NE(save(dir_ / "none" / "a.pdf", "new"), std::nullopt);
+  {
+    std::string error;
+    const auto dropped = AtomicSave::begin((dir_ / "a.pdf").string(), error);
+    ASSERT_TRUE(dropped) << error;
+  }
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 // ---------------------------------------------------- helpers it relies on

@@ -1,0 +1,314 @@
+#include "host/core/atomic_save.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+namespace velira {
+
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".vl-saving";
+// The kernel gives up on a chain of symbolic links at the same length.
+constexpr int kMaxLinks = 40;
+
+// strerror_r comes in two forms (GNU returns the text, XSI fills the buffer);
+// these overloads accept whichever the C library declares.
+[[maybe_unused]] const char* strerror_result(int status, const char* buffer) {
+  return status == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* strerror_result(const char* text, const char*) { return text; }
+
+// The folder part of `path` with its trailing slash ("" for a bare name).
+std::string_view folder_prefix(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+std::string_view last_component(std::string_view path) { return path.substr(folder_prefix(path).size()); }
+
+// True when the last component of `path` is empty, "." or "..": such a path
+// can only name a folder, and its temporary "sibling" would lie inside it.
+bool names_folder(std::string_view path) {
+  const auto last = last_component(path);
+  return last.empty() || last == "." || last == "..";
+}
+
+// The target the rename has to replace: `requested` with symbolic links in
+// its last component followed, so a link keeps pointing at the saved file.
+// `existing` receives what is there now, if anything.
+std::optional<std::string> resolve_target(const std::string& requested, std::string& resolved,
+                                          std::optional<struct stat>& existing) {
+  resolved = requested;
+  for (int links = 0;; ++links) {
+    struct stat info {};
+    if (names_folder(resolved)) {
+      // "a/", "a/." and the like: the system's own word on the path, else
+      // the text rename(2) gives for a file over a folder.
+      if (::stat(resolved.c_str(), &info) != 0) return system_error_text(errno);
+      return system_error_text(EISDIR);
+    }
+    // Nothing there (a new file) or a path the system refuses: creating the
+    // temporary file says which.
+    if (::lstat(resolved.c_str(), &info) != 0) return std::nullopt;
+    // A folder cannot be replaced by a file: rename(2) would refuse with
+    // EISDIR after the whole body had been written; refuse now instead.
+    if (S_ISDIR(info.st_mode)) return system_error_text(EISDIR);
+    if (!S_ISLNK(info.st_mode)) {
+      existing = info;
+      return std::nullopt;
+    }
+    if (links == kMaxLinks) return system_error_text(ELOOP);
+    std::array<char, PATH_MAX> buffer{};
+    const ssize_t length = ::readlink(resolved.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return system_error_text(errno);
+    if (static_cast<std::size_t>(length) == buffer.size()) return system_error_text(ENAMETOOLONG);
+    const std::string_view link(buffer.data(), static_cast<std::size_t>(length));
+    // A relative link is relative to the folder that holds it.
+    resolved = link.starts_with('/') ? std::string(link) : std::string(folder_prefix(resolved)) + std::string(link);
+  }
+}
+
+// Refuses a file the user may not write: rename(2) only asks the folder, so
+// without this a read-only file would be replaced silently. The owner's
+// write bit counts even for root, who passes every access check.
+std::optional<std::string> check_writable(const std::string& path, const struct stat& info) {
+  if ((info.st_mode & S_IWUSR) == 0) return system_error_text(EACCES);
+  if (::geteuid() != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return system_error_text(errno);
+  }
+  return std::nullopt;
+}
+
+int open_exclusive(const std::string& path, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The longest file name the folder of `path` takes.
+std::size_t name_max_of(const std::string& path) {
+  const std::string folder(folder_prefix(path).empty() ? std::string_view(".") : folder_prefix(path));
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+std::uint32_t random_word() {
+  std::uint32_t word = 0;
+  if (::getrandom(&word, sizeof word, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof word)) return word;
+  // No entropy yet (early boot): names only need to differ, not be secret.
+  static std::atomic<std::uint32_t> counter{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_nsec) ^ (static_cast<std::uint32_t>(::getpid()) << 16) ^
+         counter.fetch_add(0x9E3779B9u);
+}
+
+// "<name>.vl-saving" beside the target. A leftover from an earlier save
+// (even a planted symbolic link) is removed first — unlink(2) never
+// follows — and the file is created anew, never opened through a link.
+int create_suffixed(const std::string& temporary, mode_t mode, int& error) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+      error = errno;  // a folder of that name, a folder we may not change
+      return -1;
+    }
+    const int fd = open_exclusive(temporary, mode);
+    if (fd >= 0 || errno != EEXIST) {
+      error = errno;
+      return fd;
+    }
+  }
+  error = EEXIST;
+  return -1;
+}
+
+// A name too long for the suffix: a shortened, unique name in the same
+// folder, "<start of the name>.<8 hex digits>.vl-saving".
+int create_shortened(const std::string& target, std::size_t name_max, mode_t mode, std::string& temporary,
+                     int& error) {
+  const std::string_view name = last_component(target);
+  constexpr std::size_t kTag = 9;  // "." and 8 hex digits
+  std::size_t keep = name_max > kTemporarySuffix.size() + kTag ? name_max - kTemporarySuffix.size() - kTag : 0;
+  keep = std::min(keep, name.size());
+  // Never cut a UTF-8 sequence in half: file managers show such names badly.
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char tag[kTag + 1];
+    std::snprintf(tag, sizeof tag, ".%08x", random_word());
+    temporary = std::string(folder_prefix(target)) + std::string(name.substr(0, keep)) + tag +
+                std::string(kTemporarySuffix);
+    const int fd = open_exclusive(temporary, mode);
+    if (fd >= 0 || errno != EEXIST) {
+      error = errno;
+      return fd;
+    }
+  }
+  error = EEXIST;
+  return -1;
+}
+
+// Gives the new file the owner, group and mode of the file it replaces.
+// Each step may be refused (a user cannot give files away; vfat stores no
+// modes): the save goes on with what the system allowed.
+void copy_ownership(int fd, const struct stat& from) {
+  if (::fchown(fd, from.st_uid, from.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), from.st_gid);
+  // Only the nine permission bits: set-id bits are never carried over to
+  // new content.
+  (void)::fchmod(fd, from.st_mode & 0777);
+}
+
+// Makes the rename itself durable. Failing here changes nothing for the
+// user (the new file is in place), so errors are not reported.
+void sync_folder(const std::string& path) {
+  const std::string folder(folder_prefix(path).empty() ? std::string_view(".") : folder_prefix(path));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string system_error_text(int code) {
+  char buffer[256] = {};
+  const char* text = strerror_result(::strerror_r(code, buffer, sizeof buffer), buffer);
+  std::string message = text && *text ? text : "Unknown error " + std::to_string(code);
+  while (!message.empty() && (message.back() == ' ' || message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '\t')) {
+    message.pop_back();
+  }
+  return message + " (os error " + std::to_string(code) + ")";
+}
+
+AtomicSave::Fd& AtomicSave::Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+AtomicSave::Fd::~Fd() { close(); }
+
+int AtomicSave::Fd::close() {
+  if (fd_ < 0) return 0;
+  // EINTR: the descriptor is released all the same on Linux.
+  const int result = ::close(std::exchange(fd_, -1));
+  return result != 0 && errno != EINTR ? errno : 0;
+}
+
+std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {
+  // What the system says for an empty path: nothing is written anywhere
+  // (the temporary file would otherwise be ".vl-saving" in the working folder).
+  if (target.empty()) {
+    error = system_error_text(ENOENT);
+    return nullptr;
+  }
+  if (target.find('\0') != std::string::npos) {
+    error = "file name contained an unexpected NUL byte";
+    return nullptr;
+  }
+  std::string resolved;
+  std::optional<struct stat> existing;
+  if (auto refused = resolve_target(target, resolved, existing)) {
+    error = *refused;
+    return nullptr;
+  }
+  if (existing) {
+    if (auto refused = check_writable(resolved, *existing)) {
+      error = *refused;
+      return nullptr;
+    }
+  }
+
+  // A replaced file's content stays private until its own mode is set.
+  const mode_t mode = existing ? 0600 : 0666;
+  std::string temporary = resolved + std::string(kTemporarySuffix);
+  int code = 0;
+  int fd;
+  const std::size_t name_max = name_max_of(resolved);
+  if (last_component(resolved).size() + kTemporarySuffix.size() <= name_max) {
+    fd = create_suffixed(temporary, mode, code);
+  } else {
+    fd = create_shortened(resolved, name_max, mode, temporary, code);
+  }
+  if (fd < 0) {
+    error = system_error_text(code);
+    return nullptr;
+  }
+  Fd owned(fd);
+  if (existing) copy_ownership(owned.get(), *existing);
+  return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(owned)));
+}
+
+AtomicSave::AtomicSave(std::string target, std::string temporary, Fd fd)
+    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(std::move(fd)) {}
+
+AtomicSave::~AtomicSave() {
+  if (committed_ || failed_) return;
+  fd_.close();
+  (void)::unlink(temporary_.c_str());
+}
+
+std::string AtomicSave::fail(std::string text) {
+  fd_.close();
+  (void)::unlink(temporary_.c_str());
+  failed_ = text;
+  return text;
+}
+
+std::optional<std::string> AtomicSave::write(const void* data, std::size_t size) {
+  if (failed_) return failed_;
+  if (committed_) return "the save is already complete";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t written = 0;
+  while (written < size) {
+    // Linux writes at most about 2 GiB per call.
+    const std::size_t chunk = std::min<std::size_t>(size - written, std::size_t{1} << 30);
+    const ssize_t done = ::write(fd_.get(), bytes + written, chunk);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return fail(system_error_text(errno));
+    }
+    if (done == 0) return fail("failed to write whole buffer");
+    written += static_cast<std::size_t>(done);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> AtomicSave::commit() {
+  if (failed_) return failed_;
+  if (committed_) return std::nullopt;
+  // The bytes reach the disk before the name does: otherwise a power cut
+  // can leave the target empty or partial on delayed-allocation file systems.
+  int synced;
+  while ((synced = ::fsync(fd_.get())) != 0 && errno == EINTR) {
+  }
+  if (synced != 0) return fail(system_error_text(errno));
+  // A close error (a network file system reporting a late write failure) is
+  // a failed write.
+  if (const int error = fd_.close()) return fail(system_error_text(error));
+  // rename(2) replaces the target in one step.
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(system_error_text(errno));
+  committed_ = true;
+  sync_folder(target_);
+  return std::nullopt;
+}
+
+}  // namespace velira

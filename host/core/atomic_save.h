@@ -1,0 +1,66 @@
+#pragma once
+// Replacing a file in one step: the new bytes go to a temporary sibling,
+// which is flushed and renamed over the target, so a reader (or a power cut)
+// sees either the old file or the complete new one. Bytes can arrive in any
+// number of pieces, so a large save never has to sit in memory whole.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace velira {
+
+// The system's message for an errno value followed by " (os error N)",
+// e.g. "No such file or directory (os error 2)". Thread-safe.
+std::string system_error_text(int code);
+
+class AtomicSave {
+ public:
+  // Prepares a save to `target`: resolves a symlinked target, refuses folders and targets the user may not write,
+  // creates the temporary sibling exclusively. Null with `error` set on failure.
+  static std::unique_ptr<AtomicSave> begin(const std::string& target, std::string& error);
+  std::optional<std::string> write(const void* data, std::size_t size);  // empty on success, else error text (temporary removed)
+  std::optional<std::string> commit();  // flush, rename over target, flush folder; empty on success, else error text
+  ~AtomicSave();                        // removes the temporary file unless committed
+
+  AtomicSave(const AtomicSave&) = delete;
+  AtomicSave& operator=(const AtomicSave&) = delete;
+
+  // The file the rename replaces (the target with its symbolic links
+  // followed) and the temporary file beside it.
+  const std::string& final_target() const { return target_; }
+  const std::string& temporary_path() const { return temporary_; }
+
+ private:
+  // An open descriptor, closed exactly once.
+  class Fd {
+   public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd();
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    // Closes now; the errno of a failed close, else 0.
+    int close();
+
+   private:
+    int fd_;
+  };
+
+  AtomicSave(std::string target, std::string temporary, Fd fd);
+  // Closes and removes the temporary file, keeps `text` for later calls.
+  std::string fail(std::string text);
+
+  std::string target_;
+  std::string temporary_;
+  Fd fd_;
+  std::optional<std::string> failed_;
+  bool committed_ = false;
+};
+
+}  // namespace velira

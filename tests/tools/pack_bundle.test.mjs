@@ -1,0 +1,183 @@
+// The bundle packer: which files of the page folder become assets, which
+// scripts the policy gets hashes for, and clear build errors for the rest.
+
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { after, describe, test } from "node:test";
+import { cString, hashSource, inlineScriptHashes, listFiles } from "../../config/pack_bundle.mjs";
+
+const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const PACKER = path.join(REPO, "config/pack_bundle.mjs");
+const tmp = fs.mkdtempSync(path.join(tmpdir(), "vl-pack-"));
+after(() => fs.rmSync(tmp, { recursive: true, force: true }));
+
+const hashOf = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
+
+// A fresh folder holding `files` ({ "a/b.txt": "content" }), its path.
+let folders = 0;
+function tree(files = {}) {
+  const root = path.join(tmp, `tree-${folders++}`);
+  fs.mkdirSync(root);
+  for (const [rel, content] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(root, rel)), { recursive: true });
+    fs.writeFileSync(path.join(root, rel), content);
+  }
+  return root;
+}
+
+const keysOf = (root) => listFiles(root).map((f) => f.rel).sort();
+
+describe("inline scripts get a hash; external ones do not", () => {
+  const body = "window.x = 1;";
+  const CASES = [
+    { name: "plain inline script", html: `<script>${body}</script>`, want: [hashOf(body)] },
+    { name: "inline module", html: `<script type="module">${body}</script>`, want: [hashOf(body)] },
+    { name: "data-src is not src", html: `<script data-src="a.js">${body}</script>`, want: [hashOf(body)] },
+    { name: "src-like names are not src", html: `<script srcdoc="x" xsrc=y>${body}</script>`, want: [hashOf(body)] },
+    { name: "'>' inside an attribute value", html: `<script data-note="a>b">${body}</script>`, want: [hashOf(body)] },
+    { name: "external script", html: `<script src="a.js"></script>`, want: [] },
+    { name: "external, upper case, unquoted", html: `<SCRIPT SRC=a.js defer></SCRIPT>`, want: [] },
+    { name: "external, src after another attribute", html: `<script type="module" src='a.mjs'></script>`, want: [] },
+    { name: "empty inline script", html: `<script></script>`, want: [] },
+    {
+      name: "CR LF hashed as the browser reads it",
+      html: `<script>\r\nlet a;\rlet b;\r\n</script>`,
+      want: [hashOf("\nlet a;\nlet b;\n")],
+    },
+    {
+      name: "several scripts, in order",
+      html: `<script src="a.js"></script><script>one()</script><p></p><script data-src="b">two()</script>`,
+      want: [hashOf("one()"), hashOf("two()")],
+    },
+  ];
+  for (const c of CASES) {
+    test(c.name, () => assert.deepEqual(inlineScriptHashes(c.html), c.want));
+  }
+  test("hash sources are in the policy's form", () => assert.equal(hashSource(Buffer.from(body)), hashOf(body)));
+});
+
+describe("files of the page folder", () => {
+  test("dot-files and dot-folders are packed like any other file", () => {
+    const root = tree({ ".hidden": "h", ".well-known/a.txt": "a", "web/.b.css": "b", "web/c.js": "c" });
+    assert.deepEqual(keysOf(root), [".hidden", ".well-known/a.txt", "web/.b.css", "web/c.js"]);
+  });
+
+  test("non-ASCII names are packed under their UTF-8 names", () => {
+    const root = tree({ "web/é.png": "e", "日本/語.txt": "j" });
+    assert.deepEqual(keysOf(root), ["web/é.png", "日本/語.txt"]);
+  });
+
+  test("a link to a file is packed with that file's bytes, under the link's name", () => {
+    const root = tree({ "real/a.js": "real" });
+    const outside = tree({ "b.css": "outside" });
+    fs.symlinkSync("real/a.js", path.join(root, "link.js"));
+    fs.symlinkSync(path.join(outside, "b.css"), path.join(root, "b.css"));
+    const files = Object.fromEntries(listFiles(root).map((f) => [f.rel, fs.readFileSync(f.file, "utf8")]));
+    assert.deepEqual(files, { "b.css": "outside", "link.js": "real", "real/a.js": "real" });
+  });
+
+  test("a link to a folder is packed with the folder's files", () => {
+    const root = tree({ "web/a.js": "a" });
+    const outside = tree({ "x/y.txt": "y" });
+    fs.symlinkSync(outside, path.join(root, "more"));
+    assert.deepEqual(keysOf(root), ["more/x/y.txt", "web/a.js"]);
+  });
+
+  const BAD = [
+    {
+      name: "a link to a missing file",
+      make: (root) => fs.symlinkSync("gone.js", path.join(root, "web", "a.js")),
+      error: /web\/a\.js: symbolic link to a missing file \(gone\.js\)/,
+    },
+    {
+      name: "links in a loop",
+      make: (root) => {
+        fs.symlinkSync("b", path.join(root, "web", "a"));
+        fs.symlinkSync("a", path.join(root, "web", "b"));
+      },
+      error: /web\/a: symbolic link to a loop of symbolic links/,
+    },
+    {
+      name: "a link to a folder that contains it",
+      make: (root) => fs.symlinkSync("..", path.join(root, "web", "up")),
+      error: /web\/up: symbolic link to a folder that contains it/,
+    },
+    {
+      name: "a FIFO",
+      make: (root) => spawnSync("mkfifo", [path.join(root, "web", "pipe")]),
+      error: /web\/pipe: not a regular file or folder/,
+    },
+    {
+      name: "a name that is not UTF-8",
+      make: (root) => fs.writeFileSync(Buffer.from(`${root}/web/caf\xe9.png`, "latin1"), "x"),
+      error: /web\/caf\\xe9\.png: file name is not valid UTF-8; rename it/,
+    },
+    {
+      name: "a control character in a name",
+      make: (root) => fs.writeFileSync(path.join(root, "web", "a\tb.png"), "x"),
+      error: /"web\/a\\tb\.png": file name contains a control character; rename it/,
+    },
+  ];
+  for (const c of BAD) {
+    test(`${c.name} fails with the path it concerns`, () => {
+      const root = tree({ "web/ok.js": "ok" });
+      c.make(root);
+      assert.throws(() => listFiles(root, "src"), (error) => {
+        assert.match(error.message, /^src\//);
+        assert.match(error.message, c.error);
+        return true;
+      });
+    });
+  }
+});
+
+describe("generated index", () => {
+  const CASES = [
+    { text: "/web/viewer.html", want: '"/web/viewer.html"' },
+    { text: "/web/é.png", want: '"/web/\\303\\251.png"' },
+    { text: "a\"b\\c", want: '"a\\042b\\134c"' },
+    { text: "/\u65e51", want: '"/\\346\\227\\2451"' }, // octal escapes stop after three digits
+  ];
+  for (const c of CASES) {
+    test(`C++ literal of ${JSON.stringify(c.text)}`, () => assert.equal(cString(c.text), c.want));
+  }
+});
+
+describe("the packer's command line", () => {
+  // Stand-ins for the engine and pdf.js folders the packer also reads.
+  const engine = tree({ "pdf.mjs": "e", "pdf.worker.mjs": "w" });
+  const pdfjs = tree({ "web/pdf_viewer.mjs": "v", "web/pdf_viewer.css": "c", "web/images/i.svg": "<svg/>" });
+  for (const folder of ["wasm", "cmaps", "standard_fonts", "iccs"]) fs.mkdirSync(path.join(pdfjs, folder));
+  const pack = (src) => {
+    const out = path.join(tmp, `out-${folders++}`);
+    const run = spawnSync(process.execPath, [PACKER, "--src", src, "--engine", engine, "--pdfjs", pdfjs, "--out", out], {
+      encoding: "utf8",
+    });
+    return { ...run, out };
+  };
+
+  test("packs non-ASCII names and hashes a data-src inline script", () => {
+    const page = `<!doctype html><script data-src="x">boot()</script>`;
+    const src = tree({ "web/viewer.html": page, "web/é.png": "png", ".nojekyll": "" });
+    const run = pack(src);
+    assert.equal(run.status, 0, run.stderr);
+    const index = fs.readFileSync(path.join(run.out, "bundle_index.cpp"), "utf8");
+    assert.match(index, /^[\x00-\x7f]*$/, "the generated source is plain ASCII");
+    assert.ok(index.includes('"/web/\\303\\251.png"'));
+    assert.ok(index.includes('"/.nojekyll"'));
+    assert.ok(index.includes(`{${JSON.stringify(hashOf("boot()"))}}`), "the page's inline-script hash");
+  });
+
+  test("a broken link fails the build with a clear message", () => {
+    const src = tree({ "web/viewer.html": "<p></p>" });
+    fs.symlinkSync("nowhere.css", path.join(src, "web", "style.css"));
+    const run = pack(src);
+    assert.equal(run.status, 1);
+    assert.equal(run.stderr, `pack_bundle: ${src}/web/style.css: symbolic link to a missing file (nowhere.css)\n`);
+  });
+});
