@@ -15,15 +15,16 @@ std::optional<std::string> CommandRequest::header(std::string_view name) const {
   return std::nullopt;
 }
 
-void RouteTable::add(RouteKind kind, std::string name, RouteHandler handler) {
+void RouteTable::add(RouteKind kind, std::string name, RouteHandler handler, RouteBody body) {
   const auto* grants = &config::grants_for(name);
   auto key = std::make_pair(kind, name);
-  routes_.insert_or_assign(std::move(key), Route{kind, std::move(name), std::move(handler), grants});
+  routes_.insert_or_assign(std::move(key), Route{kind, std::move(name), std::move(handler), grants, body});
 }
 
-void RouteTable::add(std::string name, CommandHandler handler) {
+void RouteTable::add(std::string name, CommandHandler handler, RouteBody body) {
   add(RouteKind::Command, std::move(name),
-      [handler = std::move(handler)](const Call& call, ReplyPtr reply) { handler(call.request, std::move(reply)); });
+      [handler = std::move(handler)](const Call& call, ReplyPtr reply) { handler(call.request, std::move(reply)); },
+      body);
 }
 
 const Route* RouteTable::find(RouteKind kind, std::string_view name) const {

@@ -19,12 +19,18 @@
 
 namespace velira {
 
+// A body read piece by piece, so a large one never sits in memory whole:
+// fills `buffer` with up to `size` bytes and gives their count, 0 at the
+// end, nothing when reading failed. It may block: call it off the event loop.
+using BodyReader = std::function<std::optional<std::size_t>(void* buffer, std::size_t size)>;
+
 struct CommandRequest {
   enum class BodyKind { None, Json, Bytes };
 
   std::map<std::string, std::string> headers;  // names lower-cased
   BodyKind body_kind = BodyKind::None;
   std::vector<unsigned char> body;             // JSON text or raw bytes
+  BodyReader read_body;                        // instead of `body`, for routes that stream it
 
   // Header lookup without regard to letter case.
   std::optional<std::string> header(std::string_view name) const;
@@ -52,18 +58,23 @@ struct Call {
 using RouteHandler = std::function<void(const Call&, ReplyPtr)>;
 using CommandHandler = std::function<void(const CommandRequest&, ReplyPtr)>;
 
+// How a route takes the request body: read whole before the handler runs,
+// or handed over as a BodyReader.
+enum class RouteBody { Whole, Streamed };
+
 struct Route {
   RouteKind kind = RouteKind::Command;
   std::string name;
   RouteHandler handler;
   const std::vector<config::Grant>* grants = nullptr;  // from the permission set
+  RouteBody body = RouteBody::Whole;
 };
 
 class RouteTable {
  public:
-  void add(RouteKind kind, std::string name, RouteHandler handler);
+  void add(RouteKind kind, std::string name, RouteHandler handler, RouteBody body = RouteBody::Whole);
   // A host command, whose handler sees the request only.
-  void add(std::string name, CommandHandler handler);
+  void add(std::string name, CommandHandler handler, RouteBody body = RouteBody::Whole);
 
   const Route* find(RouteKind kind, std::string_view name) const;
 

@@ -1,5 +1,6 @@
 #include "host/core/local_files.h"
 
+#include "host/core/atomic_save.h"
 #include "host/core/percent_encoding.h"
 #include "host/core/utf8.h"
 
@@ -36,18 +37,36 @@ bool PathGrants::may_write(std::string_view path) const {
   return write_.contains(path);
 }
 
-std::optional<std::string> save_refusal(const CommandRequest& request, const PathGrants& grants) {
+SaveTarget save_target(const CommandRequest& request, const PathGrants& grants) {
   const auto header = request.header("x-save-path");
-  if (!header || request.body_kind != CommandRequest::BodyKind::Bytes) return std::nullopt;
-  const std::string path = percent_decode(*header);
-  // An empty path fails in the save itself, before anything is written.
-  if (path.empty() || !is_utf8(path)) return std::nullopt;
+  if (!header) return {{}, "missing x-save-path header"};
   for (const char c : *header) {
-    if (c != '\t' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)) return std::nullopt;
+    const auto byte = static_cast<unsigned char>(c);
+    if (c != '\t' && (byte < 0x20 || byte > 0x7E)) return {{}, "failed to convert header to a str"};
   }
-  if (!path.starts_with('/')) return "the save path must be absolute: " + path;
-  if (!grants.may_write(path)) return "saving to " + path + " is not allowed: it was not chosen in the Save dialog";
-  return std::nullopt;
+  std::string path = percent_decode(*header);
+  if (const auto error = validate_utf8(path)) return {{}, error->message()};
+  if (request.body_kind != CommandRequest::BodyKind::Bytes) return {{}, "expected binary body"};
+  // An empty path fails in the save itself, before anything is written.
+  if (!path.empty() && !path.starts_with('/')) return {{}, "the save path must be absolute: " + path};
+  if (!path.empty() && !grants.may_write(path)) {
+    return {{}, "saving to " + path + " is not allowed: it was not chosen in the Save dialog"};
+  }
+  return {std::move(path), std::nullopt};
+}
+
+std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body) {
+  std::string error;
+  const auto save = AtomicSave::begin(path, error);
+  if (!save) return error;
+  std::vector<unsigned char> buffer(std::size_t{1} << 20);
+  for (;;) {
+    const auto got = read_body ? read_body(buffer.data(), buffer.size()) : std::optional<std::size_t>(0);
+    if (!got) return "the page's bytes could not be read";  // the temporary file goes with `save`
+    if (*got == 0) break;
+    if (auto failed = save->write(buffer.data(), *got)) return failed;
+  }
+  return save->commit();
 }
 
 }  // namespace velira

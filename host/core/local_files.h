@@ -34,10 +34,19 @@ class PathGrants {
   std::set<std::string, std::less<>> write_;
 };
 
-// Why a save_pdf request may not write its target: a relative path (never
-// resolved against the host's working folder) or one the Save dialog did
-// not return. Nothing when it may, and nothing for a request whose header
-// or body is wrong: the save command words those itself.
-std::optional<std::string> save_refusal(const CommandRequest& request, const PathGrants& grants);
+// The target of a save_pdf request, checked as the save command checks it
+// and with the same texts (header, path, binary body), then refused unless
+// the Save dialog returned it: a relative path (never resolved against the
+// host's working folder) or one not granted for writing.
+struct SaveTarget {
+  std::string path;
+  std::optional<std::string> error;
+};
+SaveTarget save_target(const CommandRequest& request, const PathGrants& grants);
+
+// save_pdf for a checked target, its body streamed from `request.read_body`
+// into the temporary file: memory stays the same whatever the body's size.
+// Empty on success, otherwise the error text for the page.
+std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body);
 
 }  // namespace velira

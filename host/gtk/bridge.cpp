@@ -85,7 +85,7 @@ std::vector<unsigned char> read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-CommandRequest parse_request(WebKitURISchemeRequest* request) {
+CommandRequest parse_request(WebKitURISchemeRequest* request, RouteBody body) {
   CommandRequest parsed;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter iter;
@@ -97,8 +97,24 @@ CommandRequest parse_request(WebKitURISchemeRequest* request) {
       parsed.headers[lower.get()] = value;
     }
   }
-  parsed.body = read_body(request);
   const auto type = parsed.header("content-type").value_or("");
+  if (body == RouteBody::Streamed) {
+    // Read later, piece by piece, by the route's worker thread.
+    const auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+    parsed.read_body = [stream](void* buffer, std::size_t size) -> std::optional<std::size_t> {
+      if (!stream) return 0;
+      gsize got = 0;
+      if (!g_input_stream_read_all(stream.get(), buffer, size, &got, nullptr, nullptr)) return std::nullopt;
+      return got;
+    };
+    if (type.starts_with("application/octet-stream")) {
+      parsed.body_kind = CommandRequest::BodyKind::Bytes;
+    } else if (type.starts_with("application/json")) {
+      parsed.body_kind = CommandRequest::BodyKind::Json;
+    }
+    return parsed;
+  }
+  parsed.body = read_body(request);
   if (type.starts_with("application/octet-stream")) {
     parsed.body_kind = CommandRequest::BodyKind::Bytes;
   } else if (!parsed.body.empty() || type.starts_with("application/json")) {
@@ -146,7 +162,7 @@ class Bridge final : public SchemeHandler {
       reply->reject(*refused);
       return;
     }
-    call.request = parse_request(request);
+    call.request = parse_request(request, routes_.find(kind, name)->body);
     routes_.dispatch(kind, name, std::move(call), std::move(reply));
   }
 

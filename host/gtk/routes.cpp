@@ -2,7 +2,8 @@
 
 #include "config/app_config.h"
 #include "host/core/call_args.h"
-#include "host/core/save_pdf.h"
+#include "host/core/local_files.h"
+#include "host/gtk/guarded.h"
 
 namespace velira {
 
@@ -19,6 +20,33 @@ void add_window_route(RouteTable& routes, const WindowRegistry& windows, std::st
 }
 
 namespace {
+
+// One worker thread that runs jobs in the order they were pushed.
+class SerialQueue {
+ public:
+  SerialQueue() : pool_(g_thread_pool_new(run, nullptr, 1, FALSE, nullptr)) {}
+  // Lets a job that is running finish before the process ends.
+  ~SerialQueue() { g_thread_pool_free(pool_, FALSE, TRUE); }
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+
+  void push(std::function<void()> job) {
+    g_thread_pool_push(pool_, new std::function<void()>(std::move(job)), nullptr);
+  }
+
+ private:
+  static void run(gpointer data, gpointer) {
+    const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
+    guarded("queued job", *job);
+  }
+
+  GThreadPool* pool_;
+};
+
+SerialQueue& save_queue() {
+  static SerialQueue queue;
+  return queue;
+}
 
 void add_event_operations(RouteTable& routes, const WindowRegistry& windows) {
   // Events go to every page; the page keeps its own listener list, so the
@@ -46,16 +74,22 @@ void add_event_operations(RouteTable& routes, const WindowRegistry& windows) {
 
 void add_commands(RouteTable& routes, const RouteContext& context) {
   add_pending_files_command(routes, context.pending);
-  // Writes only where the Save dialog pointed.
-  routes.add("save_pdf", [&grants = context.grants](const CommandRequest& request, ReplyPtr reply) {
-    auto error = save_refusal(request, grants);
-    if (!error) error = run_save_pdf(request);
-    if (error) {
-      reply->reject(*error);
-    } else {
-      reply->resolve(nullptr);
-    }
-  });
+  // Writes only where the Save dialog pointed, streaming the body to disk
+  // off the event loop; saves run one at a time, in the order they came.
+  routes.add(
+      "save_pdf",
+      [&grants = context.grants](const CommandRequest& request, ReplyPtr reply) {
+        save_queue().push([&grants, request, reply] {
+          const auto target = save_target(request, grants);
+          const auto error = target.error ? target.error : save_streamed(target.path, request.read_body);
+          if (error) {
+            reply->reject(*error);
+          } else {
+            reply->resolve(nullptr);
+          }
+        });
+      },
+      RouteBody::Streamed);
   // On the event loop, where windows are made: focus the About window, or
   // create it; the reply comes once it exists.
   routes.add("show_about", [&windows = context.windows](const CommandRequest&, ReplyPtr reply) {

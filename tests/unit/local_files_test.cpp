@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/core/regular_file.h"
@@ -54,7 +56,7 @@ TEST(PathGrants, ComparesExactlyAndWritingImpliesReading) {
   }
 }
 
-TEST(SaveRefusal, OnlyTargetsFromTheSaveDialogAreWritten) {
+TEST(SaveTarget, KeepsTheSaveCommandsTextsThenWritesOnlyWhereTheSaveDialogPointed) {
   PathGrants grants;
   grants.grant_write({"/docs/ok.pdf"});
   grants.grant_read({"/docs/read-only-grant.pdf"});
@@ -64,25 +66,33 @@ TEST(SaveRefusal, OnlyTargetsFromTheSaveDialogAreWritten) {
     r.body_kind = kind;
     return r;
   };
+  const auto not_chosen = [](const std::string& path) {
+    return "saving to " + path + " is not allowed: it was not chosen in the Save dialog";
+  };
   const struct {
     CommandRequest request;
-    const char* refused;  // nullptr: left to the save command
+    std::string error;  // empty: saved to `path`
+    std::string path = {};
   } cases[] = {
-      {request("%2Fdocs%2Fok.pdf"), nullptr},
-      {request("%2Fdocs%2Fother.pdf"), "saving to /docs/other.pdf is not allowed: it was not chosen in the Save dialog"},
-      {request("%2Fdocs%2Fread-only-grant.pdf"),
-       "saving to /docs/read-only-grant.pdf is not allowed: it was not chosen in the Save dialog"},
+      {request("%2Fdocs%2Fok.pdf"), "", "/docs/ok.pdf"},
+      {request("%2Fdocs%2Fother.pdf"), not_chosen("/docs/other.pdf")},
+      {request("%2Fdocs%2Fread-only-grant.pdf"), not_chosen("/docs/read-only-grant.pdf")},
       {request("rel%2Fa.pdf"), "the save path must be absolute: rel/a.pdf"},
-      // The save command's own errors keep their texts and order.
-      {request(nullptr), nullptr},
-      {request("%FF"), nullptr},
-      {request("\xC3\xA9"), nullptr},
-      {request("%2Fdocs%2Fother.pdf", CommandRequest::BodyKind::Json), nullptr},
-      {request(""), nullptr},
+      {request(""), "", ""},  // the save itself refuses an empty path
+      // The save command's own texts, in its order.
+      {request(nullptr, CommandRequest::BodyKind::Json), "missing x-save-path header"},
+      {request("\xC3\xA9", CommandRequest::BodyKind::Json), "failed to convert header to a str"},
+      {request("%2Fdocs%FF", CommandRequest::BodyKind::Json), "invalid utf-8 sequence of 1 bytes from index 5"},
+      {request("%E6%97"), "incomplete utf-8 byte sequence from index 0"},
+      {request("%2Fdocs%2Fother.pdf", CommandRequest::BodyKind::Json), "expected binary body"},
+      {request("%2Fdocs%2Fok.pdf", CommandRequest::BodyKind::None), "expected binary body"},
   };
   for (const auto& c : cases) {
-    const auto refused = save_refusal(c.request, grants);
-    EXPECT_EQ(refused.value_or(""), c.refused ? c.refused : "") << c.request.header("x-save-path").value_or("(none)");
+    const auto target = save_target(c.request, grants);
+    EXPECT_EQ(target.error.value_or(""), c.error) << c.request.header("x-save-path").value_or("(none)");
+    if (c.error.empty()) {
+      EXPECT_EQ(target.path, c.path);
+    }
   }
 }
 
@@ -139,6 +149,32 @@ TEST_F(RegularFile, FoldersMissingFilesAndSizelessFilesAreRefused) {
     EXPECT_EQ(opened.status, c.status) << c.path;
     EXPECT_EQ(opened.error, c.error);
   }
+}
+
+TEST_F(RegularFile, AStreamedSaveWritesThePiecesAndAFailedReadKeepsTheTarget) {
+  const std::string target = dir_ + "/saved.pdf";
+  std::size_t sent = 0;
+  constexpr std::size_t kTotal = (5u << 20) + 123;
+  const BodyReader pieces = [&sent](void* buffer, std::size_t size) -> std::optional<std::size_t> {
+    const std::size_t n = std::min<std::size_t>({size, 65536, kTotal - sent});
+    for (std::size_t i = 0; i < n; ++i) static_cast<unsigned char*>(buffer)[i] = static_cast<unsigned char>((sent + i) * 7);
+    sent += n;
+    return n;
+  };
+  ASSERT_EQ(save_streamed(target, pieces).value_or(""), "");
+  std::ifstream in(target, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(written.size(), kTotal);
+  for (std::size_t i = 0; i < kTotal; i += 4099) ASSERT_EQ(static_cast<unsigned char>(written[i]), static_cast<unsigned char>(i * 7));
+
+  int calls = 0;
+  const BodyReader breaks = [&calls](void*, std::size_t size) -> std::optional<std::size_t> {
+    if (++calls > 2) return std::nullopt;
+    return std::min<std::size_t>(size, 1000);
+  };
+  EXPECT_EQ(save_streamed(target, breaks).value_or(""), "the page's bytes could not be read");
+  EXPECT_EQ(std::filesystem::file_size(target), kTotal);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
