@@ -59,8 +59,8 @@ void answer(PrintRequest* request) {
 }
 
 void on_print_done(WebKitPrintOperation* operation, PrintRequest* request) {
+  const auto printed = GRef<WebKitPrintOperation>::adopt(operation);  // handed over by run_print_dialog
   g_signal_handlers_disconnect_by_data(operation, request);
-  g_object_unref(operation);  // the reference run_print_dialog kept while printing
   answer(request);
 }
 

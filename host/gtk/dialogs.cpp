@@ -130,8 +130,8 @@ constexpr char kDialogKey[] = "velira-file-dialog";
 void finish_file_dialog(GtkNativeDialog* native, const json& answer) {
   std::unique_ptr<FileDialog> dialog(static_cast<FileDialog*>(g_object_steal_data(G_OBJECT(native), kDialogKey)));
   if (!dialog) return;
+  const auto kept = GRef<GtkNativeDialog>::adopt(native);  // the reference show_file_dialog handed over
   dialog->reply->resolve(answer);
-  g_object_unref(native);  // the reference show_file_dialog kept
 }
 
 void answer_file_dialog(GtkNativeDialog* native, int response) {

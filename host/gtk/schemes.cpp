@@ -128,15 +128,14 @@ class LocalFiles final : public SchemeHandler {
     // Opening can block (a FIFO, a slow or hung mount): a worker thread
     // opens, the event loop answers.
     auto* job = new OpenJob{this, GRef<WebKitURISchemeRequest>::retain(request), *path, {}};
-    GTask* task = g_task_new(nullptr, nullptr, on_opened, job);
-    g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<OpenJob*>(data); });
-    g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+    const auto task = GRef<GTask>::adopt(g_task_new(nullptr, nullptr, on_opened, job));
+    g_task_set_task_data(task.get(), job, [](gpointer data) { delete static_cast<OpenJob*>(data); });
+    g_task_run_in_thread(task.get(), [](GTask* running, gpointer, gpointer data, GCancellable*) {
       auto& opening = *static_cast<OpenJob*>(data);
       opening.opened = guarded("opening a local file", [&] { return open_regular_file(opening.path); },
                                OpenedFile{UniqueFd(), 0, 500, "the file could not be opened"});
       g_task_return_boolean(running, TRUE);
     });
-    g_object_unref(task);
   }
 
  private:
