@@ -7,6 +7,7 @@
 
 #include "host/core/commands.h"
 #include "host/core/utf8.h"
+#include "tests/unit/capturing_reply.h"
 
 namespace velira {
 namespace {
@@ -78,14 +79,6 @@ TEST(ArgReader, ReadsFieldsAndWordsTheRule) {
   list.required_string("x");
   EXPECT_FALSE(list.ok());
 }
-
-class CapturingReply : public Reply {
- public:
-  void resolve(const nlohmann::json& value) override { resolved = value; }
-  void reject(const std::string& error) override { rejected = error; }
-  nlohmann::json resolved;
-  std::string rejected;
-};
 
 TEST(RouteTable, EveryCallPassesThePermissionSetBeforeItsHandler) {
   RouteTable routes;

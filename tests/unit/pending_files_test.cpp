@@ -1,4 +1,5 @@
 #include "host/core/pending_files.h"
+#include "tests/unit/capturing_reply.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +7,6 @@
 
 namespace velira {
 namespace {
-
-class CapturingReply : public Reply {
- public:
-  void resolve(const nlohmann::json& value) override { resolved = value; }
-  void reject(const std::string& error) override { rejected = error; }
-  nlohmann::json resolved;
-  std::string rejected;
-};
 
 nlohmann::json call_pending_files(CommandTable& table) {
   auto reply = std::make_shared<CapturingReply>();
