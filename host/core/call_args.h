@@ -25,6 +25,8 @@ std::optional<nlohmann::json> parse_call_args(std::string_view name, std::string
 class ArgReader {
  public:
   ArgReader(std::string_view name, const nlohmann::json& args) : name_(name), args_(args) {}
+  // The reader keeps a reference: the arguments must outlive it.
+  ArgReader(std::string_view name, const nlohmann::json&& args) = delete;
 
   // Absent or null gives `fallback`; another non-string fails the reader.
   std::string string(std::string_view field, std::string fallback = {});

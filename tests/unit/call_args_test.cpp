@@ -75,7 +75,8 @@ TEST(ArgReader, ReadsFieldsAndWordsTheRule) {
     EXPECT_EQ(reader.error("field must be a string"), "area.name: field must be a string");
   }
   // Arguments that are not an object have no fields.
-  ArgReader list("area.name", nlohmann::json::array());
+  const auto array = nlohmann::json::array();
+  ArgReader list("area.name", array);
   list.required_string("x");
   EXPECT_FALSE(list.ok());
 }
