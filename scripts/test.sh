@@ -25,6 +25,9 @@ fi
 echo "== engine tests"
 "$node22" --test 'tests/engine/*.test.mjs' || failed+=(engine)
 
+echo "== page module tests"
+"$node22" --test 'tests/page/*.test.mjs' || failed+=(page)
+
 echo "== end-to-end tests"
 xvfb-run -a -s "-screen 0 1400x1000x24" tests/run-e2e.sh || failed+=(e2e)
 
