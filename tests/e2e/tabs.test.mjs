@@ -193,7 +193,7 @@ describe("one window of tabs", () => {
       ["text.pdf", /Invalid PDF/],
       ["folder.pdf", /./],
     ]) {
-      await recordDialogs(app, { answer: true });
+      await recordDialogs(app);
       await launchWith(app, [file(name)]);
       const [box] = await app.waitFor(() => window.__dialogs.length > 0 && window.__dialogs, { timeoutMs: 15000 });
       assert.equal(box.type, "message");
@@ -214,7 +214,7 @@ describe("one window of tabs", () => {
   test("a switch while the password prompt waits shows at once and loads after the answer", async () => {
     execFileSync("qpdf", ["--encrypt", "user", "owner", "256", "--", file("one.pdf"), file("locked.pdf")]);
     await openFresh("two.pdf");
-    await recordDialogs(app, { answer: true });
+    await recordDialogs(app);
     await launchWith(app, [file("locked.pdf")]);
     await app.waitFor(() => document.getElementById("passwordDialog").open);
     await keys("ctrl+Tab");

@@ -47,22 +47,19 @@ export function waitNoDocument(app) {
   return app.waitFor(() => !PDFViewerApplication.pdfDocument && !PDFViewerApplication.pdfLoadingTask);
 }
 
-// Copies every message and confirmation the page asks for into
-// window.__dialogs. With `answer`, no box is shown: messages end at once and
-// confirmations get that answer.
-export function recordDialogs(app, { answer } = {}) {
+// Records every message and confirmation the page asks for in
+// window.__dialogs instead of showing a box: messages end at once,
+// confirmations get `answer`.
+export function recordDialogs(app, { answer = true } = {}) {
   return app.run((answer) => {
     window.__dialogs = [];
     const dialog = hostBridge.dialog;
-    window.__realDialog ??= { message: dialog.message, confirm: dialog.confirm };
-    const real = window.__realDialog;
-    dialog.message = (text, options) => {
+    dialog.message = async (text, options) => {
       window.__dialogs.push({ type: "message", text, ...options });
-      return answer === undefined ? real.message(text, options) : Promise.resolve();
     };
-    dialog.confirm = (text, options) => {
+    dialog.confirm = async (text, options) => {
       window.__dialogs.push({ type: "confirm", text, ...options });
-      return answer === undefined ? real.confirm(text, options) : Promise.resolve(answer);
+      return answer;
     };
   }, answer);
 }
