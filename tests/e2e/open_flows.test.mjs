@@ -128,6 +128,15 @@ describe("open flows on a desktop", () => {
     await desktop.xdotool("click", "--repeat", "3", "5");
     await app.waitFor(() => document.getElementById("veliraTabBar").scrollLeft > 0);
   });
+
+  test("the menu's About entry opens the About window", async () => {
+    await app.driver.findElement({ css: "#secondaryToolbarToggleButton" }).click();
+    const entry = await app.driver.findElement({ css: "#secondaryToolbarButtonContainer > button:last-child" });
+    assert.equal(await entry.getText(), "About Velira PDF");
+    await entry.click();
+    await waitUntil(async () => (await desktop.windows(pid, "About Velira PDF")).length === 1, { what: "the About window" });
+    assert.equal(await app.run(() => PDFViewerApplication.secondaryToolbar.isOpen), false);
+  });
 });
 
 describe("the window's close guard", () => {
