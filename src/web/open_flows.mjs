@@ -59,6 +59,7 @@ export function overrideEngineOpen() {
       (event) => {
         event.preventDefault();
         event.stopImmediatePropagation();
+        window.PDFViewerApplication?.secondaryToolbar?.close();
         openDialog();
       },
       true,

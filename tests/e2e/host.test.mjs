@@ -26,14 +26,16 @@ describe("first launch with files", () => {
     assert.equal(await app.driver.getTitle(), "Velira PDF");
   });
 
-  test("pending_files hands the launch paths over once, absolute, unconvertible URLs left out", async () => {
-    const first = await app.run(() => hostBridge.invoke("pending_files"));
+  test("the page takes the launch paths once, at start, as tabs: absolute, unconvertible URLs left out", async () => {
     // Relative paths are made absolute against the program's working folder
-    // (the tests' driver starts it in ROOT); "--" ends the options.
-    assert.deepEqual(first, [
-      path.join(ROOT, "a.pdf"), "/tmp/with space.pdf", path.join(ROOT, "b.pdf"), path.join(ROOT, "-dash.pdf"),
-      path.join(ROOT, "--automation"),
-    ]);
+    // (the tests' driver starts it in ROOT); "--" ends the options; the page
+    // keeps the .pdf paths.
+    const expected = [path.join(ROOT, "a.pdf"), "/tmp/with space.pdf", path.join(ROOT, "b.pdf"), path.join(ROOT, "-dash.pdf")];
+    const paths = await app.waitFor((n) => {
+      const titles = [...document.querySelectorAll("#veliraTabBar .vl-tab")].map((tab) => tab.title);
+      return titles.length === n && titles;
+    }, { args: [expected.length] });
+    assert.deepEqual(paths, expected);
     assert.deepEqual(await app.run(() => hostBridge.invoke("pending_files")), []);
   });
 
