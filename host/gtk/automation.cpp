@@ -20,8 +20,7 @@ WebKitWebView* main_web_view(WebKitAutomationSession*, const WindowRegistry* win
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, const WindowRegistry* windows) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  const std::string name(config::kProductName);
-  webkit_application_info_set_name(info, name.c_str());
+  webkit_application_info_set_name(info, config::kProductName.data());  // a literal: NUL-terminated
   webkit_application_info_set_version(info, 1, 1, 0);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
@@ -85,10 +84,12 @@ gboolean run_print_dialog(gpointer data) {
 
 gboolean on_print_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                           WebKitWebView* web_view) {
-  auto* request = new PrintRequest{GRef<WebKitWebView>::retain(web_view), webkit_script_message_reply_ref(reply),
-                                   GRef<JSCContext>::retain(jsc_value_get_context(value))};
-  g_idle_add(run_print_dialog, request);
-  return TRUE;
+  return guarded("print message", [&] {
+    auto* request = new PrintRequest{GRef<WebKitWebView>::retain(web_view), webkit_script_message_reply_ref(reply),
+                                     GRef<JSCContext>::retain(jsc_value_get_context(value))};
+    g_idle_add(run_print_dialog, request);
+    return TRUE;
+  }, FALSE);
 }
 
 }  // namespace

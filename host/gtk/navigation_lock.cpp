@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/app_config.h"
+#include "host/gtk/guarded.h"
 
 namespace velira {
 
@@ -15,7 +16,7 @@ bool stays_on_app(std::string_view uri) {
   return uri.starts_with(prefix) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
@@ -35,6 +36,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     default:
       return FALSE;  // responses: WebKit's own handling
   }
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  return guarded("navigation policy", [&] { return decide_policy(decision, type); }, FALSE);
 }
 
 // window.open and the like: no new web view, ever.

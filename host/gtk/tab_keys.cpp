@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "host/gtk/guarded.h"
+
 namespace velira {
 namespace {
 
 // Runs before GtkWindow's own handler, which would give the key to its focus
 // chain; the page's keydown listeners decide what the key does.
-gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer view) {
+gboolean forward_tab_key(GdkEventKey* event, gpointer view) {
   const bool tab = event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab || event->keyval == GDK_KEY_KP_Tab;
   const guint state = event->state & gtk_accelerator_get_default_mod_mask();
   if (!tab || !(state & GDK_CONTROL_MASK) || (state & GDK_MOD1_MASK)) return FALSE;
@@ -20,6 +22,10 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer view) {
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
   return TRUE;
+}
+
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer view) {
+  return guarded("tab key", [&] { return forward_tab_key(event, view); }, FALSE);
 }
 
 }  // namespace
