@@ -91,6 +91,9 @@ describe("file drops", () => {
     assert.equal((await app.run(() => window.__drops)).at(-1).type, "drop");
     assert.deepEqual(await app.run(() => window.__pageSaw), []);
     assert.equal(await app.run(() => location.href), "velira://localhost/web/viewer.html");
+    // The user handed the dropped files over: the page may read them.
+    const statuses = await app.run((paths) => Promise.all(paths.map(async (p) => (await fetch(hostBridge.fileUrl(p))).status)), files);
+    assert.deepEqual(statuses, [200, 200, 200]);
   });
 
   test("a drag that moves away again ends with leave and no drop", async () => {

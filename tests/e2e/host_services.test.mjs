@@ -332,6 +332,10 @@ describe("native dialogs", () => {
     await desktop.type(id, path.join(dir, "TWO.PDF"));
     await desktop.accept(pid, id);
     assert.deepEqual(await dialog.answer(), { value: path.join(dir, "TWO.PDF") });
+    // What the user picked may be read; its neighbour may not.
+    const statuses = await app.run((paths) => Promise.all(paths.map(async (p) => (await fetch(hostBridge.fileUrl(p))).status)),
+      [path.join(dir, "TWO.PDF"), path.join(dir, "one.pdf")]);
+    assert.deepEqual(statuses, [200, 403]);
   });
 
   test("Open with multiple: a list of paths; cancelled: null", async () => {
@@ -362,6 +366,12 @@ describe("native dialogs", () => {
     await desktop.type(id, path.join(dir, "typed.pdf"));
     await desktop.accept(pid, id);
     assert.deepEqual(await dialog.answer(), { value: path.join(dir, "typed.pdf") });
+    // A Save dialog result may be written, and read back.
+    const saved = await app.run(async (p) => {
+      await hostBridge.invoke("save_pdf", new TextEncoder().encode("typed"), { headers: { "x-save-path": encodeURIComponent(p) } });
+      return (await fetch(hostBridge.fileUrl(p))).text();
+    }, path.join(dir, "typed.pdf"));
+    assert.equal(saved, "typed");
 
     dialog = await start(() => hostBridge.dialog.save({}));
     id = await desktop.waitForWindow(pid, "Save As");
