@@ -101,26 +101,41 @@ bool add_filters(GtkFileChooser* chooser, const ArgReader& args) {
   return true;
 }
 
+// What the file system says about a default path. Finding out can block (a
+// hung network mount), so a worker thread asks.
+struct DefaultPath {
+  std::string given;
+  std::string absolute;  // empty when the path names nothing usable
+  bool is_folder = false;
+  bool exists = false;
+};
+
+void probe_default_path(DefaultPath& path) {
+  const auto file = GRef<GFile>::adopt(g_file_new_for_path(path.given.c_str()));
+  const GChars absolute(g_file_get_path(file.get()));
+  if (!absolute) return;
+  path.absolute = absolute.get();
+  path.is_folder = g_file_test(absolute.get(), G_FILE_TEST_IS_DIR);
+  path.exists = path.is_folder || g_file_test(absolute.get(), G_FILE_TEST_EXISTS);
+}
+
 // A folder opens there; a file path opens its folder and, in the Save
 // dialog, proposes its name (selects it in the Open dialog); a bare name
 // is proposed in the Save dialog. Relative paths start at the working
 // directory.
-void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool save) {
-  if (path.empty()) return;
-  const auto file = GRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
-  const GChars absolute(g_file_get_path(file.get()));
-  if (!absolute) return;
-  if (g_file_test(absolute.get(), G_FILE_TEST_IS_DIR)) {
-    gtk_file_chooser_set_current_folder(chooser, absolute.get());
-  } else {
-    const GChars folder(g_path_get_dirname(absolute.get()));
-    const GChars name(g_path_get_basename(absolute.get()));
-    if (path.find('/') != std::string::npos) gtk_file_chooser_set_current_folder(chooser, folder.get());
-    if (save) {
-      gtk_file_chooser_set_current_name(chooser, name.get());
-    } else if (g_file_test(absolute.get(), G_FILE_TEST_EXISTS)) {
-      gtk_file_chooser_set_filename(chooser, absolute.get());
-    }
+void apply_default_path(GtkFileChooser* chooser, const DefaultPath& path, bool save) {
+  if (path.absolute.empty()) return;
+  if (path.is_folder) {
+    gtk_file_chooser_set_current_folder(chooser, path.absolute.c_str());
+    return;
+  }
+  const GChars folder(g_path_get_dirname(path.absolute.c_str()));
+  const GChars name(g_path_get_basename(path.absolute.c_str()));
+  if (path.given.find('/') != std::string::npos) gtk_file_chooser_set_current_folder(chooser, folder.get());
+  if (save) {
+    gtk_file_chooser_set_current_name(chooser, name.get());
+  } else if (path.exists) {
+    gtk_file_chooser_set_filename(chooser, path.absolute.c_str());
   }
 }
 
@@ -202,15 +217,39 @@ void show_file_dialog(AppWindow& caller, const Call& call, ReplyPtr reply, bool 
   const bool several = !save && multiple;
   gtk_file_chooser_set_select_multiple(chooser, several);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  apply_default_path(chooser, default_path, save);
-  // The shown dialog keeps this reference until finish_file_dialog.
+  // The dialog keeps this reference until finish_file_dialog.
   GtkFileChooserNative* native = dialog.release();
   g_object_set_data_full(G_OBJECT(native), kDialogKey, new FileDialog{std::move(reply), several, save, &grants},
                          [](gpointer data) { delete static_cast<FileDialog*>(data); });
   g_signal_connect(native, "response", G_CALLBACK(on_file_response), nullptr);
   // Disconnected by itself when the dialog goes.
   g_signal_connect_object(caller.gtk_window(), "destroy", G_CALLBACK(on_parent_destroyed), native, GConnectFlags(0));
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  if (default_path.empty()) {
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+    return;
+  }
+  // Shown once a worker has looked the default path up.
+  struct Lookup {
+    GRef<GtkFileChooserNative> dialog;
+    DefaultPath path;
+    bool save;
+  };
+  auto* lookup = new Lookup{GRef<GtkFileChooserNative>::retain(native), {default_path, {}, false, false}, save};
+  const auto task = GRef<GTask>::adopt(g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
+    auto& done = *static_cast<Lookup*>(g_task_get_task_data(G_TASK(result)));
+    guarded("file dialog default path", [&] {
+      GtkNativeDialog* shown = GTK_NATIVE_DIALOG(done.dialog.get());
+      // Its window may have gone meanwhile and taken the request with it.
+      if (!g_object_get_data(G_OBJECT(shown), kDialogKey)) return;
+      apply_default_path(GTK_FILE_CHOOSER(shown), done.path, done.save);
+      gtk_native_dialog_show(shown);
+    });
+  }, nullptr));
+  g_task_set_task_data(task.get(), lookup, [](gpointer data) { delete static_cast<Lookup*>(data); });
+  g_task_run_in_thread(task.get(), [](GTask* running, gpointer, gpointer data, GCancellable*) {
+    guarded("file dialog default path", [data] { probe_default_path(static_cast<Lookup*>(data)->path); });
+    g_task_return_boolean(running, TRUE);
+  });
 }
 
 }  // namespace
