@@ -86,6 +86,8 @@ describe("one window of tabs", () => {
     await desktop?.stop();
   });
   const keys = (...chords) => desktop.keys(mainWindow, ...chords);
+  const waitActive = (name) =>
+    app.waitFor((name) => document.querySelector("#veliraTabBar .vl-active .vl-tab-name")?.textContent === name, { args: [name] });
 
   async function openFresh(...names) {
     // Close whatever is open, then open `names` in one batch.
@@ -275,6 +277,27 @@ describe("one window of tabs", () => {
     assert.deepEqual(await view(), before);
   });
 
+  test("switching between a large document still reading and a small one never hangs", async () => {
+    // 400 pages, each followed by 128 KiB of padding (sparse): every page is a read of its own.
+    makeDocument(file("book.pdf"), { pages: 400, spread: 128 * 1024 });
+    await openFresh("book.pdf", "one.pdf");
+    const activate = (name) =>
+      app.run(async (path) => {
+        const { activateTab, tabs } = await import("./tab_manager.mjs");
+        activateTab(tabs.find((tab) => tab.path === path).id);
+      }, file(name));
+    for (const wait of [0, 150, 400, 800, "first page"]) {
+      await activate("book.pdf");
+      if (wait === "first page") await waitShown(app, file("book.pdf"), { timeoutMs: 30000 });
+      else await new Promise((resolve) => setTimeout(resolve, wait));
+      await activate("one.pdf");
+      await waitShown(app, file("one.pdf"), { timeoutMs: 30000 });
+    }
+    await activate("book.pdf");
+    await waitShown(app, file("book.pdf"), { timeoutMs: 30000 });
+    assert.equal((await tabState(app)).pages, 400);
+  });
+
   test("with more tabs than fit, the active tab stays in view", async () => {
     const names = Array.from({ length: 16 }, (_, i) => `many-${i + 1}.pdf`);
     for (const name of names) fs.copyFileSync(file("one.pdf"), file(name));
@@ -288,12 +311,13 @@ describe("one window of tabs", () => {
     assert.ok(await app.run(() => document.getElementById("veliraTabBar").scrollWidth > document.getElementById("veliraTabBar").clientWidth));
     assert.ok(await inView(), "after an open");
     await keys("ctrl+Tab");
-    assert.equal(await activeName(app), "many-1.pdf");
+    await waitActive("many-1.pdf");
     assert.ok(await inView(), "after Ctrl+Tab to the first");
     await keys("ctrl+shift+Tab");
+    await waitActive("many-16.pdf");
     assert.ok(await inView(), "after Ctrl+Shift+Tab to the last");
     await keys("ctrl+w");
-    assert.equal(await activeName(app), "many-15.pdf");
+    await waitActive("many-15.pdf");
     assert.ok(await inView(), "after a close");
     // The focus stays in the viewer when the strip is clicked.
     await app.run(() => document.getElementById("viewerContainer").focus());
