@@ -9,6 +9,7 @@ import { after, before, describe, test } from "node:test";
 import { App, tempDir } from "../lib/app.mjs";
 import { Desktop } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { viewState } from "../lib/viewer.mjs";
 import { Key, activeName, dialogsSeen, recordDialogs, tabNames, tabState, waitNoDocument, waitShown } from "../lib/tabs.mjs";
 
 const dir = tempDir("velira-tabs-");
@@ -241,20 +242,7 @@ describe("one window of tabs", () => {
     await openFresh("long.pdf", "one.pdf");
     await keys("ctrl+Tab");
     await waitShown(app, file("long.pdf"));
-    const view = () =>
-      app.run(() => {
-        const { pdfViewer, viewsManager } = PDFViewerApplication;
-        const container = document.getElementById("viewerContainer");
-        return {
-          page: pdfViewer.currentPageNumber,
-          scale: pdfViewer.currentScaleValue,
-          rotation: pdfViewer.pagesRotation,
-          scrollMode: pdfViewer.scrollMode,
-          spreadMode: pdfViewer.spreadMode,
-          sidebar: viewsManager.visibleView,
-          top: Math.round(container.scrollTop),
-        };
-      });
+    const view = () => viewState(app, { scroll: true });
     await app.run(async () => {
       const { pdfViewer, viewsManager, eventBus } = PDFViewerApplication;
       eventBus.dispatch("switchspreadmode", { source: window, mode: 1 });
