@@ -65,6 +65,7 @@ export const PDFViewerApplication = {
   _initialViewSet: false,
   _openGeneration: 0,
   _abortLoad: null,
+  _savingBeforeClose: false,
   _modules: [],
   _initializedCapability: Promise.withResolvers(),
 
@@ -352,6 +353,10 @@ export const PDFViewerApplication = {
     this.eventBus.dispatch("documentinit", { source: this });
     this.eventBus.dispatch("documentloaded", { source: this });
 
+    // Benchmarks read when a document's first page was drawn.
+    pdfViewer.onePageRendered.then(() => {
+      if (this.pdfDocument === pdfDocument) performance.mark("velira-first-page-rendered");
+    });
     // The outline after the first page has been drawn (or soon, if it is not).
     const drawn = Promise.race([pdfViewer.onePageRendered, new Promise((r) => setTimeout(r, 2000))]);
     drawn.then(async () => {
@@ -421,10 +426,14 @@ export const PDFViewerApplication = {
     ++this._openGeneration;
     if (!this.pdfLoadingTask) return;
     if (this.pdfDocument && this._annotationStorageModified && this.pdfDocument.annotationStorage.size > 0) {
+      // The page's save function tells this save from a user's by the flag.
+      this._savingBeforeClose = true;
       try {
         await this.downloadOrSave();
       } catch (reason) {
         console.error("Velira PDF: saving before close failed:", reason);
+      } finally {
+        this._savingBeforeClose = false;
       }
     }
     this._flushHistory();
