@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string_view>
 
 namespace velira {
@@ -92,12 +93,12 @@ std::optional<std::string> check_writable(const std::string& path, const struct 
   return std::nullopt;
 }
 
-int open_exclusive(const std::string& path, mode_t mode) {
+OwnedFd open_exclusive(const std::string& path, mode_t mode) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  return fd;
+  return OwnedFd(fd);
 }
 
 // The longest file name the folder of `path` takes.
@@ -118,55 +119,63 @@ std::uint32_t random_word() {
          counter.fetch_add(0x9E3779B9u);
 }
 
-// "<name>.vl-saving" beside the target. A leftover from an earlier save
-// (even a planted symbolic link) is removed first — unlink(2) never
-// follows — and the file is created anew, never opened through a link.
-int create_suffixed(const std::string& temporary, mode_t mode, int& error) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
-      error = errno;  // a folder of that name, a folder we may not change
-      return -1;
-    }
-    const int fd = open_exclusive(temporary, mode);
-    if (fd >= 0 || errno != EEXIST) {
+// Creates the temporary file exclusively: `next_name` names the file to
+// try (false with `error` set when it cannot); a name someone else takes
+// meanwhile is tried again, `attempts` times in all.
+OwnedFd create_temporary(const std::function<bool(std::string&, int&)>& next_name, int attempts, mode_t mode,
+                         std::string& temporary, int& error) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (!next_name(temporary, error)) return OwnedFd();
+    OwnedFd fd = open_exclusive(temporary, mode);
+    if (fd || errno != EEXIST) {
       error = errno;
       return fd;
     }
   }
   error = EEXIST;
-  return -1;
+  return OwnedFd();
+}
+
+// "<name>.vl-saving" beside the target. A leftover from an earlier save
+// (even a planted symbolic link) is removed first — unlink(2) never
+// follows — and the file is created anew, never opened through a link.
+OwnedFd create_suffixed(const std::string& target, mode_t mode, std::string& temporary, int& error) {
+  const auto clear_leftover = [&](std::string& name, int& code) {
+    name = target + std::string(kTemporarySuffix);
+    if (::unlink(name.c_str()) == 0 || errno == ENOENT) return true;
+    code = errno;  // a folder of that name, a folder we may not change
+    return false;
+  };
+  return create_temporary(clear_leftover, 4, mode, temporary, error);
 }
 
 // A name too long for the suffix: a shortened, unique name in the same
 // folder, "<start of the name>.<8 hex digits>.vl-saving".
-int create_shortened(const std::string& target, std::size_t name_max, mode_t mode, std::string& temporary,
-                     int& error) {
+OwnedFd create_shortened(const std::string& target, std::size_t name_max, mode_t mode, std::string& temporary,
+                         int& error) {
   const std::string_view name = last_component(target);
   constexpr std::size_t kTag = 9;  // "." and 8 hex digits
   std::size_t keep = name_max > kTemporarySuffix.size() + kTag ? name_max - kTemporarySuffix.size() - kTag : 0;
   keep = std::min(keep, name.size());
   // Never cut a UTF-8 sequence in half: file managers show such names badly.
   while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  for (int attempt = 0; attempt < 16; ++attempt) {
+  const std::string stem = std::string(folder_prefix(target)) + std::string(name.substr(0, keep));
+  const auto unique_name = [&](std::string& next, int&) {
     char tag[kTag + 1];
     std::snprintf(tag, sizeof tag, ".%08x", random_word());
-    temporary = std::string(folder_prefix(target)) + std::string(name.substr(0, keep)) + tag +
-                std::string(kTemporarySuffix);
-    const int fd = open_exclusive(temporary, mode);
-    if (fd >= 0 || errno != EEXIST) {
-      error = errno;
-      return fd;
-    }
-  }
-  error = EEXIST;
-  return -1;
+    next = stem + tag + std::string(kTemporarySuffix);
+    return true;
+  };
+  return create_temporary(unique_name, 16, mode, temporary, error);
 }
 
 // Gives the new file the owner, group and mode of the file it replaces.
 // Each step may be refused (a user cannot give files away; vfat stores no
 // modes): the save goes on with what the system allowed.
 void copy_ownership(int fd, const struct stat& from) {
-  if (::fchown(fd, from.st_uid, from.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), from.st_gid);
+  if (::fchown(fd, from.st_uid, from.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), from.st_gid) != 0) {
+    // Neither: the file keeps the process's own owner and group.
+  }
   // Only the nine permission bits: set-id bits are never carried over to
   // new content.
   (void)::fchmod(fd, from.st_mode & 0777);
@@ -176,11 +185,10 @@ void copy_ownership(int fd, const struct stat& from) {
 // user (the new file is in place), so errors are not reported.
 void sync_folder(const std::string& path) {
   const std::string folder(folder_prefix(path).empty() ? std::string_view(".") : folder_prefix(path));
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  while (::fsync(fd) != 0 && errno == EINTR) {
+  const OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return;
+  while (::fsync(fd.get()) != 0 && errno == EINTR) {
   }
-  ::close(fd);
 }
 
 }  // namespace
@@ -196,7 +204,7 @@ std::string system_error_text(int code) {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
-AtomicSave::Fd& AtomicSave::Fd::operator=(Fd&& other) noexcept {
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.release();
@@ -204,9 +212,9 @@ AtomicSave::Fd& AtomicSave::Fd::operator=(Fd&& other) noexcept {
   return *this;
 }
 
-AtomicSave::Fd::~Fd() { close(); }
+OwnedFd::~OwnedFd() { close(); }
 
-int AtomicSave::Fd::close() {
+int OwnedFd::close() {
   if (fd_ < 0) return 0;
   // EINTR: the descriptor is released all the same on Linux.
   const int result = ::close(std::exchange(fd_, -1));
@@ -239,25 +247,21 @@ std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::st
 
   // A replaced file's content stays private until its own mode is set.
   const mode_t mode = existing ? 0600 : 0666;
-  std::string temporary = resolved + std::string(kTemporarySuffix);
+  std::string temporary;
   int code = 0;
-  int fd;
   const std::size_t name_max = name_max_of(resolved);
-  if (last_component(resolved).size() + kTemporarySuffix.size() <= name_max) {
-    fd = create_suffixed(temporary, mode, code);
-  } else {
-    fd = create_shortened(resolved, name_max, mode, temporary, code);
-  }
-  if (fd < 0) {
+  OwnedFd fd = last_component(resolved).size() + kTemporarySuffix.size() <= name_max
+                   ? create_suffixed(resolved, mode, temporary, code)
+                   : create_shortened(resolved, name_max, mode, temporary, code);
+  if (!fd) {
     error = system_error_text(code);
     return nullptr;
   }
-  Fd owned(fd);
-  if (existing) copy_ownership(owned.get(), *existing);
-  return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(owned)));
+  if (existing) copy_ownership(fd.get(), *existing);
+  return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(fd)));
 }
 
-AtomicSave::AtomicSave(std::string target, std::string temporary, Fd fd)
+AtomicSave::AtomicSave(std::string target, std::string temporary, OwnedFd fd)
     : target_(std::move(target)), temporary_(std::move(temporary)), fd_(std::move(fd)) {}
 
 AtomicSave::~AtomicSave() {

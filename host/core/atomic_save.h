@@ -16,6 +16,25 @@ namespace velira {
 // e.g. "No such file or directory (os error 2)". Thread-safe.
 std::string system_error_text(int code);
 
+// An open file descriptor, closed exactly once.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd = -1) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd();
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  // Closes now; the errno of a failed close, else 0.
+  int close();
+
+ private:
+  int fd_;
+};
+
 class AtomicSave {
  public:
   // Prepares a save to `target`: resolves a symlinked target, refuses folders and targets the user may not write,
@@ -34,31 +53,13 @@ class AtomicSave {
   const std::string& temporary_path() const { return temporary_; }
 
  private:
-  // An open descriptor, closed exactly once.
-  class Fd {
-   public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd();
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    // Closes now; the errno of a failed close, else 0.
-    int close();
-
-   private:
-    int fd_;
-  };
-
-  AtomicSave(std::string target, std::string temporary, Fd fd);
+  AtomicSave(std::string target, std::string temporary, OwnedFd fd);
   // Closes and removes the temporary file, keeps `text` for later calls.
   std::string fail(std::string text);
 
   std::string target_;
   std::string temporary_;
-  Fd fd_;
+  OwnedFd fd_;
   std::optional<std::string> failed_;
   bool committed_ = false;
 };
