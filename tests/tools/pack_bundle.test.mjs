@@ -9,10 +9,10 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, test } from "node:test";
-import { cString, hashSource, inlineScriptHashes, listFiles } from "../../config/pack_bundle.mjs";
+import { cString, hashSource, inlineScriptHashes, listFiles } from "../../tools/pack_bundle.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const PACKER = path.join(REPO, "config/pack_bundle.mjs");
+const PACKER = path.join(REPO, "tools/pack_bundle.mjs");
 const tmp = fs.mkdtempSync(path.join(tmpdir(), "vl-pack-"));
 after(() => fs.rmSync(tmp, { recursive: true, force: true }));
 
