@@ -204,21 +204,9 @@ std::string system_error_text(int code) {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-OwnedFd::~OwnedFd() { close(); }
-
-int OwnedFd::close() {
-  if (fd_ < 0) return 0;
-  // EINTR: the descriptor is released all the same on Linux.
-  const int result = ::close(std::exchange(fd_, -1));
-  return result != 0 && errno != EINTR ? errno : 0;
+void OwnedFd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
 }
 
 std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {
@@ -266,12 +254,12 @@ AtomicSave::AtomicSave(std::string target, std::string temporary, OwnedFd fd)
 
 AtomicSave::~AtomicSave() {
   if (committed_ || failed_) return;
-  fd_.close();
+  fd_.reset();
   (void)::unlink(temporary_.c_str());
 }
 
 std::string AtomicSave::fail(std::string text) {
-  fd_.close();
+  fd_.reset();
   (void)::unlink(temporary_.c_str());
   failed_ = text;
   return text;
@@ -306,8 +294,8 @@ std::optional<std::string> AtomicSave::commit() {
   }
   if (synced != 0) return fail(system_error_text(errno));
   // A close error (a network file system reporting a late write failure) is
-  // a failed write.
-  if (const int error = fd_.close()) return fail(system_error_text(error));
+  // a failed write. EINTR: the descriptor is released all the same on Linux.
+  if (::close(fd_.release()) != 0 && errno != EINTR) return fail(system_error_text(errno));
   // rename(2) replaces the target in one step.
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(system_error_text(errno));
   committed_ = true;

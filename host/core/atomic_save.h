@@ -16,23 +16,28 @@ namespace velira {
 // e.g. "No such file or directory (os error 2)". Thread-safe.
 std::string system_error_text(int code);
 
-// An open file descriptor, closed exactly once.
+// An open file descriptor, closed with its owner. (The same shape as the
+// platform layer's UniqueFd, so either can stand for the other.)
 class OwnedFd {
  public:
-  explicit OwnedFd(int fd = -1) : fd_(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept;
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd();
+  ~OwnedFd() { reset(); }
+
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
   int release() { return std::exchange(fd_, -1); }
-  // Closes now; the errno of a failed close, else 0.
-  int close();
+  void reset(int fd = -1);
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 class AtomicSave {
