@@ -24,6 +24,8 @@ namespace {
 constexpr std::string_view kTemporarySuffix = ".vl-saving";
 // The kernel gives up on a chain of symbolic links at the same length.
 constexpr int kMaxLinks = 40;
+// How much is written before its writeback is started.
+constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
 
 // strerror_r comes in two forms (GNU returns the text, XSI fills the buffer);
 // these overloads accept whichever the C library declares.
@@ -271,8 +273,7 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t written = 0;
   while (written < size) {
-    // Linux writes at most about 2 GiB per call.
-    const std::size_t chunk = std::min<std::size_t>(size - written, std::size_t{1} << 30);
+    const std::size_t chunk = std::min(size - written, kWritebackStep);
     const ssize_t done = ::write(fd_.get(), bytes + written, chunk);
     if (done < 0) {
       if (errno == EINTR) continue;
@@ -280,6 +281,15 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
     }
     if (done == 0) return fail("failed to write whole buffer");
     written += static_cast<std::size_t>(done);
+    written_ += static_cast<std::uint64_t>(done);
+    // Start writing the bytes so far to disk while more arrive, so the
+    // flush in commit() is left with the last few megabytes only. A file
+    // system without this call just leaves it all to the flush.
+    if (written_ - writeback_from_ >= kWritebackStep) {
+      (void)::sync_file_range(fd_.get(), static_cast<off_t>(writeback_from_),
+                              static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+      writeback_from_ = written_;
+    }
   }
   return std::nullopt;
 }

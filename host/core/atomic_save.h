@@ -5,6 +5,7 @@
 // number of pieces, so a large save never has to sit in memory whole.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ class AtomicSave {
   OwnedFd fd_;
   std::optional<std::string> failed_;
   bool committed_ = false;
+  // Bytes written so far, and where the writeback not yet started begins.
+  std::uint64_t written_ = 0;
+  std::uint64_t writeback_from_ = 0;
 };
 
 }  // namespace velira
