@@ -28,6 +28,9 @@ echo "== engine tests"
 echo "== build tool tests"
 "$node22" --test 'tests/tools/*.test.mjs' || failed+=(tools)
 
+echo "== page module tests"
+"$node22" --test 'tests/page/*.test.mjs' || failed+=(page)
+
 echo "== end-to-end tests"
 xvfb-run -a -s "-screen 0 1400x1000x24" tests/run-e2e.sh || failed+=(e2e)
 

@@ -4,6 +4,7 @@
 #include "host/gtk/drag_drop.h"
 #include "host/gtk/navigation_lock.h"
 #include "host/gtk/shell.h"
+#include "host/gtk/tab_keys.h"
 #include "host/gtk/window_icon.h"
 
 namespace velira {
@@ -71,6 +72,7 @@ AppWindow* AppWindow::create(Shell& shell, const config::WindowSettings& setting
   g_object_set_data(G_OBJECT(self->window_), kWindowKey, self);
   lock_navigation(self->web_view_);
   take_file_drops(*self);
+  forward_tab_keys(self->window_, self->web_view_);
 
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);

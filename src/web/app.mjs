@@ -64,6 +64,7 @@ export const PDFViewerApplication = {
   _annotationStorageModified: false,
   _initialViewSet: false,
   _openGeneration: 0,
+  _abortLoad: null,
   _modules: [],
   _initializedCapability: Promise.withResolvers(),
 
@@ -280,6 +281,11 @@ export const PDFViewerApplication = {
     }
 
     const loadingTask = (this.pdfLoadingTask = getDocument(params));
+    this.transport = params.range ?? null;
+    // A loading task destroyed before it loads never settles: close() ends
+    // the wait through this instead.
+    const closed = Promise.withResolvers();
+    const abortLoad = (this._abortLoad = () => closed.reject(new AbortException("Loading aborted")));
     loadingTask.onPassword = (updateCallback, reason) => {
       this.loadingBar.hide();
       this.passwordPrompt.open(updateCallback, reason);
@@ -290,15 +296,18 @@ export const PDFViewerApplication = {
 
     let pdfDocument;
     try {
-      pdfDocument = await loadingTask.promise;
+      pdfDocument = await Promise.race([loadingTask.promise, closed.promise]);
     } catch (reason) {
       if (loadingTask !== this.pdfLoadingTask) throw reason; // closed meanwhile
       this.pdfLoadingTask = null;
+      this.transport = null;
+      params.range?.abort();
       loadingTask.destroy().catch(() => {});
       return this._loadFailed(reason);
+    } finally {
+      if (this._abortLoad === abortLoad) this._abortLoad = null;
     }
     if (loadingTask !== this.pdfLoadingTask) throw new AbortException("Loading aborted");
-    this.transport = params.range ?? null;
     await this._load(pdfDocument);
   },
 
@@ -421,6 +430,10 @@ export const PDFViewerApplication = {
     this._flushHistory();
     const loadingTask = this.pdfLoadingTask;
     this.pdfLoadingTask = null;
+    this._abortLoad?.();
+    // Reads still in flight stop now; the engine is told to stop waiting
+    // for them when its worker terminates the document.
+    this.transport?.abort();
     const hadDocument = !!this.pdfDocument;
     this.pdfDocument = null;
     this.transport = null;

@@ -37,21 +37,29 @@ class FetchRangeTransport extends PDFDataRangeTransport {
   requestDataRange(begin, end) {
     const signal = this.#abort.signal;
     this.stats.requests++;
-    const read = async (attempt) => {
+    const read = async () => {
       const response = await fetch(this.#url, { headers: { Range: `bytes=${begin}-${end - 1}` }, signal });
       if (response.status !== 206 && response.status !== 200) throw responseError(response, this.#url);
-      let chunk = new Uint8Array(await response.arrayBuffer());
-      if (response.status === 200) chunk = chunk.subarray(begin, end); // a server without ranges
-      this.stats.bytes += chunk.length;
-      this.onDataRange(begin, chunk);
+      const chunk = new Uint8Array(await response.arrayBuffer());
+      return response.status === 200 ? chunk.subarray(begin, end) : chunk; // 200: a server without ranges
     };
-    read(0).catch((reason) => {
-      if (signal.aborted) return;
-      // One retry: a transient failure must not leave the page waiting for ever.
-      read(1).catch((again) => {
-        if (!signal.aborted) console.error(`Velira PDF: reading bytes ${begin}-${end} failed:`, again);
-      });
-    });
+    // One retry for a transient failure; then the engine's request fails, so
+    // the page shows an error instead of waiting for ever. Nothing is
+    // delivered once aborted: the engine has stopped waiting.
+    read()
+      .catch(() => (signal.aborted ? null : read()))
+      .then(
+        (chunk) => {
+          if (signal.aborted || !chunk) return;
+          this.stats.bytes += chunk.length;
+          this.onDataRange(begin, chunk);
+        },
+        (error) => {
+          if (signal.aborted) return;
+          console.error(`Velira PDF: reading bytes ${begin}-${end} failed:`, error);
+          this.onDataRangeError(begin, error instanceof Error ? error : new Error(String(error)));
+        },
+      );
   }
 
   abort() {

@@ -1,8 +1,12 @@
-// Velira's page module. So far: the engine options set at
-// "webviewerloaded", and the two elements added to the engine's chrome at
-// DOMContentLoaded, the empty state and the "Bookmarks" toolbar button.
+// Velira's page module: sets the engine's options when the viewer announces
+// itself ("webviewerloaded", before the engine reads them) and, at
+// DOMContentLoaded, adds the program's chrome and wires every way a file
+// reaches the tab manager. The duties live in the modules imported here.
 
-const SIDEBAR_VIEW_OUTLINE = 2;
+import { addAboutEntry, addBookmarksButton, addEmptyState } from "./chrome_additions.mjs";
+import { installCloseGuard, installHostPaths, installKeyboard, overrideEngineOpen } from "./open_flows.mjs";
+import { renderTabBar } from "./tab_manager.mjs";
+import { createTabStrip } from "./tab_strip.mjs";
 
 document.addEventListener("webviewerloaded", () => {
   const options = window.PDFViewerApplicationOptions;
@@ -12,52 +16,14 @@ document.addEventListener("webviewerloaded", () => {
   options.set("printResolution", 300);
 });
 
-function addEmptyState() {
-  const mainContainer = document.getElementById("mainContainer");
-  if (!mainContainer) return;
-  const empty = document.createElement("div");
-  empty.id = "veliraEmptyState";
-  const image = document.createElement("img");
-  image.src = "../brand/icon.png";
-  image.alt = "";
-  const title = document.createElement("div");
-  title.className = "vl-title";
-  title.textContent = "Velira PDF";
-  const hint = document.createElement("div");
-  hint.className = "vl-hint";
-  hint.textContent = "Drop a PDF here, or press Ctrl+O to open";
-  empty.append(image, title, hint);
-  mainContainer.append(empty);
-}
-
-const SVG_NS = "http://www.w3.org/2000/svg";
-const BOOKMARK_PATH =
-  "M4.5 1A1.5 1.5 0 0 0 3 2.5v12.1a.4.4 0 0 0 .63.33L8 12l4.37 2.93a.4.4 0 0 0 .63-.33V2.5A1.5 1.5 0 0 0 11.5 1h-7zm.5 1.5h6v10.2L8 10.2l-3 2.5V2.5z";
-
-function addBookmarksButton() {
-  const downloadButton = document.getElementById("downloadButton");
-  if (!downloadButton) return;
-  const button = document.createElement("button");
-  button.id = "veliraAddBookmark";
-  button.className = "toolbarButton";
-  button.type = "button";
-  button.title = "Bookmarks";
-  button.setAttribute("aria-label", "Bookmarks");
-  const svg = document.createElementNS(SVG_NS, "svg");
-  svg.setAttribute("viewBox", "0 0 16 16");
-  svg.setAttribute("aria-hidden", "true");
-  const path = document.createElementNS(SVG_NS, "path");
-  path.setAttribute("fill", "currentColor");
-  path.setAttribute("d", BOOKMARK_PATH);
-  svg.append(path);
-  button.append(svg);
-  button.addEventListener("click", () => {
-    window.PDFViewerApplication?.viewsManager?.switchView(SIDEBAR_VIEW_OUTLINE, true);
-  });
-  downloadButton.before(button);
-}
-
 window.addEventListener("DOMContentLoaded", () => {
+  document.getElementById("outerContainer")?.before(createTabStrip());
   addEmptyState();
   addBookmarksButton();
+  addAboutEntry();
+  renderTabBar();
+  installCloseGuard();
+  installHostPaths();
+  overrideEngineOpen();
+  installKeyboard();
 });

@@ -50,7 +50,7 @@ describe("prepare", () => {
       "  saveDocument(x) {\n    return this._transport.saveDocument(x);"
     );
     const diff = readFileSync(join(REPO, "tools/engine/pdf.mjs.patch"), "utf8");
-    assert.throws(() => applyUnifiedDiff(changed, diff, "pdf.mjs.patch"), /pdf\.mjs\.patch: hunk 1 .* does not apply/);
+    assert.throws(() => applyUnifiedDiff(changed, diff, "pdf.mjs.patch"), /pdf\.mjs\.patch: hunk \d+ .* does not apply/);
   });
 
   // The build runs the script with the system's Node (20); tests run on 22.

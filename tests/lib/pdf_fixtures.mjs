@@ -12,12 +12,13 @@ function stream(content, extra = "") {
   return `<< /Length ${Buffer.byteLength(content, "latin1")}${extra} >>\nstream\n${content}\nendstream`;
 }
 
-// Objects: Map number -> body text. `hole`: { after: objNum, size } inserts an
-// unreferenced stream object of `size` zero bytes (sparse) after that object.
+// Objects: Map number -> body text. `hole`: { after: objNum, size } (or a list
+// of them) inserts an unreferenced stream object of `size` zero bytes (sparse)
+// after that object.
 export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole = null, id = file } = {}) {
   const nums = [...objects.keys()].sort((a, b) => a - b);
-  const holeNum = hole ? nums.at(-1) + 1 : null;
-  const size = (holeNum ?? nums.at(-1)) + 1;
+  const holes = new Map((Array.isArray(hole) ? hole : hole ? [hole] : []).map((h, i) => [h.after, { ...h, num: nums.at(-1) + 1 + i }]));
+  const size = nums.at(-1) + holes.size + 1;
   const fd = fs.openSync(file, "w");
   let offset = 0;
   const offsets = new Map();
@@ -30,10 +31,11 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
   for (const num of nums) {
     offsets.set(num, offset);
     write(`${num} 0 obj\n${objects.get(num)}\nendobj\n`);
-    if (hole && hole.after === num) {
-      offsets.set(holeNum, offset);
-      write(`${holeNum} 0 obj\n<< /Length ${hole.size} >>\nstream\n`);
-      offset += hole.size; // left as a hole: zeros on reading
+    const gap = holes.get(num);
+    if (gap) {
+      offsets.set(gap.num, offset);
+      write(`${gap.num} 0 obj\n<< /Length ${gap.size} >>\nstream\n`);
+      offset += gap.size; // left as a hole: zeros on reading
       write("\nendstream\nendobj\n");
     }
   }
@@ -50,7 +52,9 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
 
 // A document of `pages` letter pages, each showing "Page n" in large type,
 // optionally with a text form field on page 1 and a flat outline.
-export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, title = null, info = null } = {}) {
+// `spread`: bytes of padding after every page's content, so each page lives in
+// its own part of the file (the layout of scanned books).
+export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, spread = 0, title = null, info = null } = {}) {
   const objects = new Map();
   const fontNum = 4;
   const pageNums = Array.from({ length: pages }, (_, i) => 10 + 2 * i);
@@ -108,5 +112,8 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
     const top = build(tree, 5);
     objects.set(5, `<< /Type /Outlines /First ${top.first} 0 R /Last ${top.last} 0 R /Count ${top.visible} >>`);
   }
-  return writePdfFile(file, objects, { info: objects.has(3) ? "3 0 R" : null, hole: hole ? { after: pageNums.at(-1) + 1, size: hole } : null });
+  const holes = spread ? pageNums.map((num) => ({ after: num + 1, size: spread })) : [];
+  if (hole && spread) holes.at(-1).size += hole;
+  else if (hole) holes.push({ after: pageNums.at(-1) + 1, size: hole });
+  return writePdfFile(file, objects, { info: objects.has(3) ? "3 0 R" : null, hole: holes });
 }

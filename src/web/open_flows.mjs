@@ -1,0 +1,106 @@
+// How files and keys reach the tab manager: launch files of a cold start,
+// the paths of a later launch, native drops, the Open dialog (which replaces
+// the engine's own Open entries), the window's close guard and the keyboard
+// shortcuts taken before the engine's own key handling.
+
+import {
+  activeTabId,
+  closeTab,
+  confirmWarning,
+  cycleTab,
+  openPaths,
+  pickAndOpen,
+  quietly,
+  tabs,
+  unsavedChangesText,
+} from "./tab_manager.mjs";
+
+const bridge = () => globalThis.hostBridge;
+
+function openDialog() {
+  pickAndOpen().catch(() => {});
+}
+
+export function closeGuardText(dirtyTabs) {
+  return dirtyTabs.length === 1
+    ? unsavedChangesText(dirtyTabs[0])
+    : `${dirtyTabs.length} open PDFs have bookmark changes that were not saved. Close anyway?`;
+}
+
+// Holds the window open while bookmark changes are unsaved, until the user
+// agrees to lose them.
+export function installCloseGuard() {
+  quietly(() =>
+    bridge().window.onCloseRequested(async (event) => {
+      const dirty = tabs.filter((tab) => tab.bookmarksDirty === true);
+      if (dirty.length === 0) return;
+      event.preventDefault();
+      if (await confirmWarning(closeGuardText(dirty))) quietly(() => bridge().window.destroy());
+    }),
+  );
+}
+
+export function installHostPaths() {
+  quietly(() => bridge().listen("open-file", (event) => openPaths(event.payload)));
+  quietly(() =>
+    bridge().webview.onDragDrop((event) => {
+      if (event.payload?.type === "drop") openPaths(event.payload.paths);
+    }),
+  );
+  quietly(async () => openPaths(await bridge().invoke("pending_files")));
+}
+
+// The engine's Open entries would show the web view's file picker, which
+// hands over bytes without a path: every Open is the native dialog instead.
+export function overrideEngineOpen() {
+  for (const id of ["openFile", "secondaryOpenFile"]) {
+    document.getElementById(id)?.addEventListener(
+      "click",
+      (event) => {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        window.PDFViewerApplication?.secondaryToolbar?.close();
+        openDialog();
+      },
+      true,
+    );
+  }
+}
+
+// Shortcuts checked in order; each has a test on the key event and an action.
+// Plain means Ctrl or Cmd, without Shift or Alt; letters count by the
+// character they produce.
+const shortcuts = [
+  { test: (event, plain, key) => plain && key === "o", run: () => openDialog() },
+  {
+    test: (event, plain, key) => plain && key === "w",
+    run: () => activeTabId !== null && closeTab(activeTabId),
+  },
+  {
+    test: (event) => event.ctrlKey && !event.altKey && event.key === "Tab",
+    run: (event) => cycleTab(event.shiftKey ? -1 : 1),
+  },
+];
+
+// Adds a plain-letter shortcut ahead of Ctrl+W (bookmarking the view uses it).
+export function addLetterShortcut(letter, run) {
+  shortcuts.splice(1, 0, { test: (event, plain, key) => plain && key === letter, run });
+}
+
+// Capture phase on the window: runs before every element's listeners and
+// before the engine's keyboard handling, which never sees these keys.
+export function installKeyboard() {
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      const plain = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
+      const key = event.key.toLowerCase();
+      const shortcut = shortcuts.find(({ test }) => test(event, plain, key));
+      if (!shortcut) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      shortcut.run(event);
+    },
+    true,
+  );
+}

@@ -1,0 +1,178 @@
+// The tab manager: the list of open files, the active tab, and the serial
+// queue through which every document open and close reaches the engine.
+// The engine shows one document at a time; switching tabs closes it and
+// opens the other file again from disk, and the engine's view history brings
+// back where the user left it. The tab strip, the window title and the empty
+// state follow the list at once; the document follows through the queue.
+
+import { baseName, isPdfPath, normPath } from "./tab_paths.mjs";
+import { drawTabStrip } from "./tab_strip.mjs";
+
+export { baseName, normPath };
+
+const APP_NAME = "Velira PDF";
+const PDF_FILTERS = [{ name: "PDF", extensions: ["pdf"] }];
+
+// The tab records in display order; other modules read them, never edit.
+export const tabs = [];
+export let activeTabId = null;
+let tabSeq = 0;
+let viewerOp = Promise.resolve();
+let lastTitle = null;
+
+const bridge = () => globalThis.hostBridge;
+const engine = () => window.PDFViewerApplication;
+
+export function activeTab() {
+  return tabs.find((tab) => tab.id === activeTabId) ?? null;
+}
+
+export function isDirty(tab) {
+  return tab.bookmarksDirty === true;
+}
+
+// Runs `task` after every task queued before it, whatever their outcome.
+// The caller gets the task's own promise; the queue never fails.
+export function queueViewerOp(task) {
+  const run = viewerOp.then(task, task);
+  viewerOp = run.then(
+    () => undefined,
+    () => undefined,
+  );
+  return run;
+}
+
+// Calls the host now and ignores a failure, whether it throws or rejects.
+export function quietly(call) {
+  try {
+    Promise.resolve(call()).catch(() => {});
+  } catch {
+    // No host to ask: nothing the user needs to know.
+  }
+}
+
+export function showError(text) {
+  quietly(() => bridge().dialog.message(text, { title: APP_NAME, kind: "error" }));
+}
+
+// Asks with a warning box; a box that fails to show counts as OK.
+export async function confirmWarning(text) {
+  try {
+    return (await bridge().dialog.confirm(text, { title: APP_NAME, kind: "warning" })) === true;
+  } catch {
+    return true;
+  }
+}
+
+export function unsavedChangesText(tab) {
+  return `"${tab.name}" has bookmark changes that were not saved into the PDF. Close anyway?`;
+}
+
+async function openInEngine(tab) {
+  const app = engine();
+  try {
+    await app.open({ url: bridge().fileUrl(tab.path) });
+  } catch (error) {
+    console.error("Velira PDF: failed to open", tab.path, error);
+    showError(`Couldn't open ${tab.name}.\n\n${error?.message || error}`);
+  }
+}
+
+export function activateTab(id, { reload = false } = {}) {
+  const tab = tabs.find((candidate) => candidate.id === id);
+  if (!tab) return;
+  if (id === activeTabId && !reload) return;
+  if (id !== activeTabId) {
+    activeTabId = id;
+    updateChrome();
+  }
+  queueViewerOp(async () => {
+    if (activeTabId !== id) return;
+    await engine().initializedPromise;
+    if (activeTabId !== id) return;
+    await openInEngine(tab);
+  });
+}
+
+export async function closeTab(id) {
+  const tab = tabs.find((candidate) => candidate.id === id);
+  if (!tab) return;
+  const edits = (tab.bookmarks?.length ?? 0) + (tab.deletedOutline?.length ?? 0);
+  if (isDirty(tab) && edits > 0 && !(await confirmWarning(unsavedChangesText(tab)))) return;
+
+  const index = tabs.indexOf(tab);
+  if (index < 0) return; // closed while the question was up
+  tabs.splice(index, 1);
+  if (id !== activeTabId) {
+    updateChrome();
+    return;
+  }
+  if (tabs.length > 0) {
+    activateTab(tabs[Math.min(index, tabs.length - 1)].id);
+    return;
+  }
+  activeTabId = null;
+  updateChrome();
+  queueViewerOp(async () => {
+    if (activeTabId !== null) return;
+    await engine().initializedPromise;
+    if (activeTabId !== null) return;
+    await engine()
+      .close()
+      .catch(() => {});
+  });
+}
+
+export function openPaths(paths) {
+  const pdfs = Array.isArray(paths) ? paths.filter(isPdfPath) : [];
+  if (pdfs.length === 0) return;
+  let last = null;
+  for (const path of pdfs) {
+    const identity = normPath(path);
+    last = tabs.find((tab) => normPath(tab.path) === identity);
+    if (!last) {
+      last = { id: ++tabSeq, path, name: baseName(path) };
+      tabs.push(last);
+    }
+  }
+  activateTab(last.id, { reload: true });
+}
+
+export function cycleTab(dir) {
+  if (tabs.length < 2) return;
+  const index = tabs.findIndex((tab) => tab.id === activeTabId);
+  activateTab(tabs[(index + dir + tabs.length) % tabs.length].id);
+}
+
+export async function pickAndOpen() {
+  const answer = await bridge().dialog.open({ multiple: true, directory: false, filters: PDF_FILTERS });
+  if (answer === null || answer === undefined) return;
+  openPaths(Array.isArray(answer) ? answer : [answer]);
+}
+
+export function windowTitle(tab = activeTab()) {
+  if (!tab) return APP_NAME;
+  return `${isDirty(tab) ? "* " : ""}${tab.name} — ${APP_NAME}`;
+}
+
+export function setWindowTitle(text) {
+  if (text === lastTitle) return;
+  lastTitle = text;
+  quietly(() => bridge().window.setTitle(text));
+}
+
+export function renderTabBar() {
+  const bar = document.getElementById("veliraTabBar");
+  if (!bar) return;
+  drawTabStrip(bar, tabs, activeTabId, {
+    activate: (id) => activateTab(id),
+    close: (id) => closeTab(id),
+    open: () => pickAndOpen().catch(() => {}),
+  });
+}
+
+export function updateChrome() {
+  renderTabBar();
+  setWindowTitle(windowTitle());
+  document.getElementById("veliraEmptyState")?.classList.toggle("hidden", tabs.length > 0);
+}

@@ -1,0 +1,20 @@
+// Path rules of the tab list: which paths are PDFs, what a tab is called,
+// and when two paths are the same file.
+
+// Drive-letter ("C:\", "c:/") and UNC ("\\server") paths name files on a
+// case-insensitive file system and accept either slash; POSIX paths are
+// compared exactly. Nothing else is resolved: no "." or "..", no links.
+const WINDOWS_PATH = /^(?:[A-Za-z]:[\\/]|\\\\)/;
+
+export function normPath(path) {
+  return WINDOWS_PATH.test(path) ? path.replaceAll("/", "\\").toLowerCase() : path;
+}
+
+// Everything after the last slash or backslash.
+export function baseName(path) {
+  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
+}
+
+export function isPdfPath(path) {
+  return typeof path === "string" && path.toLowerCase().endsWith(".pdf");
+}

@@ -1,0 +1,85 @@
+// The tab strip above the viewer: one tab per open file and a "+" button,
+// announced to screen readers as a tab list. It never takes the keyboard
+// focus (the viewer keeps it), keeps the active tab in sight, and turns the
+// vertical mouse wheel into sideways scrolling.
+
+const MIDDLE_BUTTON = 1;
+
+export function createTabStrip() {
+  const bar = document.createElement("div");
+  bar.id = "veliraTabBar";
+  bar.setAttribute("role", "tablist");
+  bar.setAttribute("aria-label", "Open PDFs");
+  // Clicks on tabs and buttons leave the focus where it was.
+  bar.addEventListener("mousedown", (event) => event.preventDefault());
+  bar.addEventListener(
+    "wheel",
+    (event) => {
+      if (Math.abs(event.deltaY) <= Math.abs(event.deltaX)) return;
+      const lines = event.deltaMode === WheelEvent.DOM_DELTA_LINE;
+      bar.scrollLeft += lines ? event.deltaY * 30 : event.deltaY;
+      event.preventDefault();
+    },
+    { passive: false },
+  );
+  return bar;
+}
+
+function tabElement(tab, active, actions) {
+  const element = document.createElement("div");
+  element.className = "vl-tab";
+  element.classList.toggle("vl-active", active);
+  element.classList.toggle("vl-dirty", tab.bookmarksDirty === true);
+  element.title = tab.bookmarksDirty ? `${tab.path} (unsaved bookmark changes)` : tab.path;
+  element.setAttribute("role", "tab");
+  element.setAttribute("aria-selected", String(active));
+  element.addEventListener("click", () => actions.activate(tab.id));
+  element.addEventListener("auxclick", (event) => {
+    if (event.button === MIDDLE_BUTTON) actions.close(tab.id);
+  });
+
+  const name = document.createElement("span");
+  name.className = "vl-tab-name";
+  name.textContent = tab.name;
+
+  const close = document.createElement("button");
+  close.className = "vl-tab-close";
+  close.type = "button";
+  close.textContent = "×";
+  close.setAttribute("aria-label", `Close ${tab.name}`);
+  close.addEventListener("click", (event) => {
+    event.stopPropagation();
+    actions.close(tab.id);
+  });
+
+  element.append(name, close);
+  return element;
+}
+
+function addButton(actions) {
+  const add = document.createElement("button");
+  add.className = "vl-tab-add";
+  add.type = "button";
+  add.textContent = "+";
+  add.title = "Open PDF (Ctrl+O)";
+  add.setAttribute("aria-label", "Open PDF");
+  add.addEventListener("click", () => actions.open());
+  return add;
+}
+
+// Scrolls the strip (and nothing around it) so the active tab is whole in view.
+function revealActive(bar) {
+  const active = bar.querySelector(".vl-active");
+  if (!active) return;
+  const strip = bar.getBoundingClientRect();
+  const tab = active.getBoundingClientRect();
+  if (tab.left < strip.left) bar.scrollLeft -= strip.left - tab.left;
+  else if (tab.right > strip.right) bar.scrollLeft += tab.right - strip.right;
+}
+
+// Rebuilds the strip's content whole from the tab list.
+export function drawTabStrip(bar, tabs, activeTabId, actions) {
+  const elements = tabs.map((tab) => tabElement(tab, tab.id === activeTabId, actions));
+  bar.replaceChildren(...elements, addButton(actions));
+  revealActive(bar);
+}

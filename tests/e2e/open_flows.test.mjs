@@ -1,0 +1,176 @@
+// The ways a file reaches the window through the desktop: the native Open
+// dialog (Ctrl+O, the strip's + button, the menu's Open), drops from another
+// application, and the close guard's native confirmation.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { App, PROGRAM, tempDir } from "../lib/app.mjs";
+import { Desktop, pause, waitUntil } from "../lib/desktop.mjs";
+import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { activeName, tabNames, waitShown } from "../lib/tabs.mjs";
+
+const DRAG_SOURCE = path.join(path.dirname(PROGRAM), "velira_test_drag_source");
+
+describe("open flows on a desktop", () => {
+  let desktop;
+  let app;
+  let pid;
+  let mainWindow;
+  let dir;
+  const file = (name) => path.join(dir, name);
+  before(async () => {
+    dir = tempDir("velira-open-");
+    for (const name of ["first.pdf", "second.pdf", "third.pdf", "fourth.pdf"]) makeDocument(file(name), { pages: 2 });
+    fs.writeFileSync(file("notes.txt"), "not a PDF");
+    fs.mkdirSync(file("folder"));
+    desktop = await Desktop.start();
+    app = await App.start({ env: { DISPLAY: desktop.display } });
+    pid = app.programPid();
+    mainWindow = await desktop.waitForWindow(pid, "Velira PDF");
+    await desktop.xdotool("windowmove", "--sync", mainWindow, "0", "0");
+  });
+  after(async () => {
+    await app?.quit();
+    await desktop?.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  // Picks `name` in the Open dialog that has just appeared.
+  async function pickInDialog(name) {
+    const id = await desktop.waitForWindow(pid, "Open");
+    await desktop.keys(id, "ctrl+l");
+    await desktop.type(id, file(name));
+    await desktop.accept(pid, id);
+  }
+
+  const noFilePicker = () =>
+    app.run(() => {
+      window.__pickerClicks = 0;
+      HTMLInputElement.prototype.click = function () {
+        if (this.type === "file") window.__pickerClicks++;
+      };
+    });
+
+  test("Ctrl+O, even in the find field, asks the native Open dialog and opens the pick", async () => {
+    await app.run(() => {
+      PDFViewerApplication.openFindBar();
+      document.getElementById("findInput").focus();
+    });
+    await desktop.keys(mainWindow, "ctrl+o");
+    await pickInDialog("first.pdf");
+    await waitShown(app, file("first.pdf"));
+    assert.deepEqual(await tabNames(app), ["first.pdf"]);
+  });
+
+  test("the strip's + button and the menu's Open ask the same dialog, never the web view's file picker", async () => {
+    await noFilePicker();
+    await app.driver.findElement({ css: ".vl-tab-add" }).click();
+    await pickInDialog("second.pdf");
+    await waitShown(app, file("second.pdf"));
+
+    await app.driver.findElement({ css: "#secondaryToolbarToggleButton" }).click();
+    await app.driver.findElement({ css: "#secondaryOpenFile" }).click();
+    const id = await desktop.waitForWindow(pid, "Open");
+    await desktop.keys(id, "Escape");
+    await waitUntil(async () => !(await desktop.isShown(pid, id)), { what: "the dialog to close" });
+    assert.deepEqual(await tabNames(app), ["first.pdf", "second.pdf"]);
+    assert.equal(await activeName(app), "second.pdf");
+    assert.equal(await app.run(() => window.__pickerClicks), 0);
+    assert.equal(await app.run(() => PDFViewerApplication.secondaryToolbar.isOpen), false, "the menu closed");
+  });
+
+  test("a drop of two PDFs and a text file opens two tabs, the last PDF active; a folder alone changes nothing", async () => {
+    const dragFrom = async (files) => {
+      const source = spawn(DRAG_SOURCE, files.map(file), { env: desktop.env(), stdio: "ignore" });
+      try {
+        const sourceWindow = await desktop.waitForWindow(source.pid, "Velira drag source");
+        await desktop.xdotool("windowmove", "--sync", sourceWindow, "1150", "100");
+        const out = await desktop.xdotool("getwindowgeometry", "--shell", sourceWindow);
+        const g = Object.fromEntries(out.split("\n").map((line) => line.split("=")));
+        const [sx, sy] = [Number(g.X) + Math.floor(Number(g.WIDTH) / 2), Number(g.Y) + Math.floor(Number(g.HEIGHT) / 2)];
+        await desktop.xdotool("mousemove", "--sync", String(sx), String(sy));
+        await desktop.xdotool("mousedown", "1");
+        for (let step = 1; step <= 10; step++) {
+          await desktop.xdotool("mousemove", String(Math.round(sx + ((500 - sx) * step) / 10)), String(Math.round(sy + ((400 - sy) * step) / 10)));
+          await pause(20);
+        }
+        await desktop.xdotool("mousemove", "510", "410");
+        await pause(200);
+        await desktop.xdotool("mouseup", "1");
+        await pause(500);
+      } finally {
+        source.kill();
+      }
+    };
+    await dragFrom(["third.pdf", "notes.txt", "fourth.pdf"]);
+    await waitShown(app, file("fourth.pdf"));
+    assert.deepEqual(await tabNames(app), ["first.pdf", "second.pdf", "third.pdf", "fourth.pdf"]);
+
+    await dragFrom(["folder"]);
+    assert.deepEqual(await tabNames(app), ["first.pdf", "second.pdf", "third.pdf", "fourth.pdf"]);
+    assert.equal(await activeName(app), "fourth.pdf");
+  });
+
+  test("the mouse wheel over a crowded strip scrolls it sideways", async () => {
+    const names = Array.from({ length: 14 }, (_, i) => `more-${i + 1}.pdf`);
+    for (const name of names) fs.copyFileSync(file("first.pdf"), file(name));
+    const result = await app.launchAgain(names.map(file));
+    assert.equal(result.code, 0);
+    await waitShown(app, file("more-14.pdf"));
+    await app.run(() => (document.getElementById("veliraTabBar").scrollLeft = 0));
+    const [x, y] = await app.run(() => {
+      const rect = document.getElementById("veliraTabBar").getBoundingClientRect();
+      return [Math.round(rect.left + 300), Math.round(rect.top + rect.height / 2)];
+    });
+    await desktop.xdotool("mousemove", "--sync", "--window", mainWindow, String(x), String(y));
+    await desktop.xdotool("click", "--repeat", "3", "5");
+    await app.waitFor(() => document.getElementById("veliraTabBar").scrollLeft > 0);
+  });
+});
+
+describe("the window's close guard", () => {
+  let desktop;
+  let app;
+  let pid;
+  let mainWindow;
+  let dir;
+  before(async () => {
+    dir = tempDir("velira-close-");
+    const files = ["first.pdf", "second.pdf", "third.pdf"].map((name) => path.join(dir, name));
+    for (const name of files) makeDocument(name, { pages: 1 });
+    desktop = await Desktop.start();
+    app = await App.start({ env: { DISPLAY: desktop.display }, args: files });
+    pid = app.programPid();
+    mainWindow = await desktop.waitForWindow(pid, "third.pdf — Velira PDF");
+  });
+  after(async () => {
+    await app?.quit();
+    await desktop?.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test("closing the window with unsaved bookmark changes asks first: Cancel keeps everything, OK closes", async () => {
+    // Bookmark edits come from the bookmarks panel; here a tab is marked directly.
+    await app.run(async () => {
+      const { tabs } = await import("./tab_manager.mjs");
+      Object.assign(tabs[1], { bookmarksDirty: true, bookmarks: [{ title: "Mark" }] });
+    });
+    const question = async () => {
+      await desktop.requestClose(mainWindow);
+      const [box] = await waitUntil(() => desktop.windows(pid, "Velira PDF"), { what: "the confirmation" });
+      await pause(300);
+      return box;
+    };
+    const box = await question();
+    await desktop.keys(box, "Escape");
+    await waitUntil(async () => !(await desktop.isShown(pid, box)), { what: "the confirmation to close" });
+    await pause(300);
+    assert.ok(await desktop.isShown(pid, mainWindow));
+    assert.deepEqual(await tabNames(app), ["first.pdf", "second.pdf", "third.pdf"]);
+
+    await desktop.keys(await question(), "Return");
+    await waitUntil(async () => !(await desktop.isShown(pid, mainWindow)), { what: "the window to close" });
+  });
+});

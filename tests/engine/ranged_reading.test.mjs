@@ -1,0 +1,104 @@
+// The engine reading a document in ranges through PDFDataRangeTransport, as
+// the viewer does for local files: a document destroyed while its reads are
+// in flight must finish destroying (the next document waits for that), and a
+// range that cannot be read must fail the work that needed it.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { loadEngine } from "./support/engine.mjs";
+
+const pdfjs = await loadEngine();
+const CHUNK = 65536;
+
+// Pages whose content streams span several chunks, so drawing one page
+// needs data that is not there yet.
+function heavyDocument(pages = 12) {
+  const parts = ["%PDF-1.7\n"];
+  const offsets = [];
+  let length = parts[0].length;
+  const add = (num, body) => {
+    offsets[num] = length;
+    const text = `${num} 0 obj\n${body}\nendobj\n`;
+    parts.push(text);
+    length += text.length;
+  };
+  const kids = Array.from({ length: pages }, (_, i) => `${10 + 2 * i} 0 R`).join(" ");
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, `<< /Type /Pages /Kids [${kids}] /Count ${pages} >>`);
+  const content = "0 0 m 100 100 l S\n".repeat(12000);
+  for (let i = 0; i < pages; i++) {
+    add(10 + 2 * i, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents ${11 + 2 * i} 0 R >>`);
+    add(11 + 2 * i, `<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
+  }
+  const size = 11 + 2 * pages;
+  let xref = `xref\n0 ${size}\n0000000000 65535 f \n`;
+  for (let num = 1; num < size; num++) {
+    xref += offsets[num] === undefined ? "0000000000 00000 f \n" : `${String(offsets[num]).padStart(10, "0")} 00000 n \n`;
+  }
+  parts.push(`${xref}trailer\n<< /Size ${size} /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`);
+  const bytes = new Uint8Array(Buffer.from(parts.join(""), "latin1"));
+  return { bytes, objectOffsets: offsets.filter((offset) => offset !== undefined) };
+}
+
+// Answers every range after `delay` ms, or fails the ranges `fail` picks.
+class SlowTransport extends pdfjs.PDFDataRangeTransport {
+  constructor(bytes, { delay, fail = () => false }) {
+    super(bytes.length, bytes.subarray(0, CHUNK));
+    Object.assign(this, { bytes, delay, fail, aborted: false });
+  }
+  requestDataRange(begin, end) {
+    setTimeout(() => {
+      if (this.aborted) return;
+      if (this.fail(begin, end)) this.onDataRangeError(begin, new Error(`bytes ${begin}-${end} are gone`));
+      else this.onDataRange(begin, this.bytes.slice(begin, end));
+    }, this.delay);
+  }
+  abort() {
+    this.aborted = true;
+  }
+}
+
+const within = (promise, ms, what) =>
+  Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} took over ${ms} ms`)), ms))]);
+
+const { bytes, objectOffsets } = heavyDocument();
+
+// A failed read also rejects engine promises that nothing awaits; those
+// reach the process, where the test runner would count them as failures.
+// Only the read failures this file causes are let through.
+function tolerateReadFailures() {
+  process.removeAllListeners("unhandledRejection");
+  process.on("unhandledRejection", (reason) => {
+    if (!/are gone/.test(reason?.message)) throw reason;
+  });
+}
+
+test("a range that cannot be read ends the work that waits for it", async () => {
+  tolerateReadFailures();
+  // A chunk in the middle of a page's content, holding no object's start.
+  const badChunk = Array.from({ length: Math.floor(bytes.length / CHUNK) }, (_, i) => i * CHUNK)
+    .reverse()
+    .find((begin) => !objectOffsets.some((offset) => offset >= begin - 200 && offset < begin + CHUNK));
+  const range = new SlowTransport(bytes, { delay: 5, fail: (begin, end) => begin <= badChunk && end > badChunk });
+  const task = pdfjs.getDocument({ range, rangeChunkSize: CHUNK, disableAutoFetch: true, verbosity: 0 });
+  try {
+    const doc = await within(task.promise, 10000, "loading");
+    const pages = Array.from({ length: doc.numPages }, (_, i) => doc.getPage(i + 1).then((page) => page.getOperatorList()));
+    const results = await within(Promise.allSettled(pages), 10000, "drawing every page");
+    assert.equal(results.length, doc.numPages);
+  } finally {
+    await within(task.destroy(), 5000, "destroy");
+  }
+});
+
+test("a document destroyed while pages wait for data finishes destroying", async () => {
+  for (const [delay, destroyAfter, abortFirst] of [[100, 30, false], [100, 60, true], [40, 90, false], [200, 10, true]]) {
+    const range = new SlowTransport(bytes, { delay });
+    const task = pdfjs.getDocument({ range, rangeChunkSize: CHUNK, disableAutoFetch: true, verbosity: 0 });
+    const doc = await task.promise;
+    for (const n of [2, 5, 9]) doc.getPage(n).then((page) => page.getOperatorList()).catch(() => {});
+    await new Promise((resolve) => setTimeout(resolve, destroyAfter));
+    if (abortFirst) range.abort(); // as the viewer does: its reads stop before the destroy
+    await within(task.destroy(), 5000, `destroy (delay ${delay}, after ${destroyAfter} ms)`);
+  }
+});

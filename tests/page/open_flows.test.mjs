@@ -1,0 +1,79 @@
+// The window's close guard against a stand-in host: when it holds the
+// window, what it asks, and what each answer does.
+
+import assert from "node:assert/strict";
+import { beforeEach, test } from "node:test";
+
+const host = {
+  asked: [],
+  destroyed: 0,
+  answer: true,
+  closeHandler: null,
+  listen: async () => {},
+  invoke: async () => [],
+  webview: { onDragDrop: async () => {} },
+  window: {
+    onCloseRequested: async (handler) => (host.closeHandler = handler),
+    destroy: async () => host.destroyed++,
+    setTitle: async () => {},
+  },
+  dialog: {
+    confirm: async (text, options) => {
+      host.asked.push({ text, ...options });
+      if (host.answer instanceof Error) throw host.answer;
+      return host.answer;
+    },
+  },
+};
+globalThis.window = globalThis;
+globalThis.hostBridge = host;
+globalThis.document = { getElementById: () => null };
+
+const { tabs } = await import("../../src/web/tab_manager.mjs");
+const { installCloseGuard } = await import("../../src/web/open_flows.mjs");
+installCloseGuard();
+
+// Asks the guard as the host does; resolves with whether it held the window.
+async function requestClose() {
+  let prevented = false;
+  const done = host.closeHandler({ preventDefault: () => (prevented = true) });
+  const heldAtOnce = prevented;
+  await done;
+  return { prevented, heldAtOnce };
+}
+
+beforeEach(() => {
+  tabs.splice(0, tabs.length, { id: 1, name: "a.pdf" }, { id: 2, name: "b.pdf" }, { id: 3, name: "c.pdf" });
+  Object.assign(host, { asked: [], destroyed: 0, answer: true });
+});
+
+test("without unsaved bookmark changes the window closes at once", async () => {
+  assert.deepEqual(await requestClose(), { prevented: false, heldAtOnce: false });
+  assert.deepEqual(host.asked, []);
+});
+
+test("one dirty tab: asked by name; Cancel keeps the window, OK destroys it", async () => {
+  tabs[1].bookmarksDirty = true;
+  host.answer = false;
+  assert.deepEqual(await requestClose(), { prevented: true, heldAtOnce: true });
+  assert.deepEqual(host.asked, [
+    {
+      text: '"b.pdf" has bookmark changes that were not saved into the PDF. Close anyway?',
+      title: "Velira PDF",
+      kind: "warning",
+    },
+  ]);
+  assert.equal(host.destroyed, 0);
+  host.answer = true;
+  await requestClose();
+  assert.equal(host.destroyed, 1);
+});
+
+test("several dirty tabs are counted; a question that fails lets the window close", async () => {
+  tabs[0].bookmarksDirty = true;
+  tabs[2].bookmarksDirty = true;
+  host.answer = new Error("no dialog");
+  await requestClose();
+  assert.equal(host.asked[0].text, "2 open PDFs have bookmark changes that were not saved. Close anyway?");
+  assert.equal(host.destroyed, 1);
+});

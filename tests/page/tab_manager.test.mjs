@@ -1,0 +1,208 @@
+// The tab manager's rules against a stand-in engine and host: which tabs a
+// batch makes, what the engine is asked to open and close, in which order,
+// and what the user is told.
+
+import assert from "node:assert/strict";
+import { beforeEach, test } from "node:test";
+
+const host = {
+  titles: [],
+  messages: [],
+  confirmAnswer: true,
+  fileUrl: (path) => `velira-file://localhost/${encodeURIComponent(path)}`,
+  window: { setTitle: async (text) => host.titles.push(text) },
+  dialog: {
+    message: async (text, options) => host.messages.push({ text, ...options }),
+    confirm: async (text, options) => {
+      host.messages.push({ text, ...options });
+      if (host.confirmAnswer instanceof Error) throw host.confirmAnswer;
+      return host.confirmAnswer;
+    },
+  },
+};
+
+// Records opens and closes; an open waits for `gate` and fails for paths in `failing`.
+const engine = {
+  calls: [],
+  gate: null,
+  failing: new Set(),
+  initializedPromise: Promise.resolve(),
+  async open({ url }) {
+    const path = decodeURIComponent(url.replace("velira-file://localhost/", ""));
+    engine.calls.push(`open ${path}`);
+    await engine.gate;
+    if (engine.failing.has(path)) throw new Error(`Missing PDF "${url}".`);
+  },
+  async close() {
+    engine.calls.push("close");
+  },
+};
+
+globalThis.window = globalThis;
+globalThis.hostBridge = host;
+globalThis.PDFViewerApplication = engine;
+globalThis.document = { getElementById: () => null };
+console.error = () => {};
+
+const tm = await import("../../src/web/tab_manager.mjs");
+const settled = () => tm.queueViewerOp(async () => {});
+const names = () => tm.tabs.map((tab) => tab.name);
+
+beforeEach(async () => {
+  while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
+  await settled();
+  Object.assign(engine, { calls: [], gate: null, failing: new Set() });
+  Object.assign(host, { titles: [], messages: [], confirmAnswer: true });
+});
+
+test("a batch keeps PDFs only, one tab per file, and opens the last", async () => {
+  tm.openPaths(["/d/a.pdf", "/d/b.txt", 7, "/d/c.PDF", "/d/a.pdf"]);
+  assert.deepEqual(names(), ["a.pdf", "c.PDF"]);
+  assert.equal(tm.activeTab().name, "a.pdf");
+  await settled();
+  assert.deepEqual(engine.calls, ["open /d/a.pdf"]);
+  assert.deepEqual(host.titles, ["a.pdf — Velira PDF"]);
+
+  tm.openPaths(["/d/notes.txt"]);
+  tm.openPaths(null);
+  assert.deepEqual(names(), ["a.pdf", "c.PDF"]);
+  assert.equal(tm.activeTab().name, "a.pdf");
+
+  // The active file again: loaded again from disk. An inactive one: activated, not duplicated.
+  tm.openPaths(["/d/a.pdf"]);
+  await settled();
+  tm.openPaths(["/d/c.PDF"]);
+  await settled();
+  assert.deepEqual(engine.calls, ["open /d/a.pdf", "open /d/a.pdf", "open /d/c.PDF"]);
+  assert.deepEqual(names(), ["a.pdf", "c.PDF"]);
+});
+
+test("Windows paths match case- and slash-insensitively; a tab keeps its first form", async () => {
+  tm.openPaths(["C:\\Docs\\Report.pdf", "c:/docs/report.PDF", "/home/u/A.pdf", "/home/u/a.pdf"]);
+  assert.deepEqual(names(), ["Report.pdf", "A.pdf", "a.pdf"]);
+  assert.equal(tm.tabs[0].path, "C:\\Docs\\Report.pdf");
+});
+
+test("a burst of switches opens only the last tab", async () => {
+  tm.openPaths(["/d/1.pdf", "/d/2.pdf", "/d/3.pdf", "/d/4.pdf"]);
+  await settled();
+  engine.calls = [];
+  let release;
+  engine.gate = new Promise((resolve) => (release = resolve));
+  const [one, two, three] = tm.tabs;
+  tm.activateTab(one.id);
+  tm.activateTab(two.id);
+  tm.activateTab(three.id);
+  assert.equal(tm.activeTab(), three, "the strip shows the switch at once");
+  release();
+  await settled();
+  assert.deepEqual(engine.calls, ["open /d/3.pdf"]);
+});
+
+test("a failed open tells the user, keeps the tab, and the next open still runs", async () => {
+  engine.failing.add("/d/gone.pdf");
+  tm.openPaths(["/d/gone.pdf"]);
+  tm.openPaths(["/d/fine.pdf"]);
+  await settled();
+  assert.deepEqual(engine.calls, ["open /d/fine.pdf"], "overtaken before it ran");
+
+  tm.openPaths(["/d/gone.pdf"]);
+  await settled();
+  assert.deepEqual(names(), ["gone.pdf", "fine.pdf"]);
+  assert.equal(tm.activeTab().name, "gone.pdf");
+  assert.deepEqual(host.messages, [
+    {
+      text: `Couldn't open gone.pdf.\n\nMissing PDF "velira-file://localhost/%2Fd%2Fgone.pdf".`,
+      title: "Velira PDF",
+      kind: "error",
+    },
+  ]);
+  tm.openPaths(["/d/fine.pdf"]);
+  await settled();
+  assert.equal(engine.calls.at(-1), "open /d/fine.pdf");
+});
+
+test("closing: the right neighbour takes over, inactive tabs go quietly, the last closes the document", async () => {
+  tm.openPaths(["/d/1.pdf", "/d/2.pdf", "/d/3.pdf", "/d/4.pdf"]);
+  await settled();
+  const [one, two, three, four] = tm.tabs;
+  tm.activateTab(two.id);
+  await settled();
+  engine.calls = [];
+
+  await tm.closeTab(two.id);
+  assert.equal(tm.activeTab(), three);
+  await tm.closeTab(four.id);
+  assert.equal(tm.activeTab(), three, "closing an inactive tab changes nothing else");
+  await settled();
+  assert.deepEqual(engine.calls, ["open /d/3.pdf"]);
+
+  await tm.closeTab(three.id);
+  assert.equal(tm.activeTab(), one, "the last tab's left neighbour when it was last");
+  await tm.closeTab(one.id);
+  assert.equal(tm.activeTab(), null);
+  await settled();
+  assert.deepEqual(engine.calls, ["open /d/3.pdf", "close"], "the open of tab 1 was overtaken");
+  assert.equal(host.titles.at(-1), "Velira PDF");
+
+  // An open right after the last close makes the queued close do nothing.
+  tm.openPaths(["/d/5.pdf"]);
+  await tm.closeTab(tm.activeTab().id);
+  tm.openPaths(["/d/6.pdf"]);
+  engine.calls = [];
+  await settled();
+  assert.deepEqual(engine.calls, ["open /d/6.pdf"]);
+});
+
+test("unsaved bookmark changes: the title says so and closing asks first", async () => {
+  tm.openPaths(["/d/notes.pdf", "/d/other.pdf"]);
+  const notes = tm.tabs[0];
+  tm.activateTab(notes.id);
+  Object.assign(notes, { bookmarksDirty: true, bookmarks: [{ title: "x" }] });
+  tm.updateChrome();
+  assert.equal(host.titles.at(-1), "* notes.pdf — Velira PDF");
+
+  host.confirmAnswer = false;
+  await tm.closeTab(notes.id);
+  assert.deepEqual(names(), ["notes.pdf", "other.pdf"]);
+  assert.equal(tm.activeTab(), notes);
+  assert.deepEqual(host.messages.at(-1), {
+    text: '"notes.pdf" has bookmark changes that were not saved into the PDF. Close anyway?',
+    title: "Velira PDF",
+    kind: "warning",
+  });
+
+  host.confirmAnswer = new Error("no dialog");
+  await tm.closeTab(notes.id);
+  assert.deepEqual(names(), ["other.pdf"], "a failing question never blocks a close");
+});
+
+test("the same title is never sent twice in a row", async () => {
+  tm.openPaths(["/d/a.pdf"]);
+  tm.updateChrome();
+  tm.openPaths(["/d/a.pdf"]);
+  tm.updateChrome();
+  assert.deepEqual(host.titles, ["a.pdf — Velira PDF"]);
+});
+
+test("cycling wraps at both ends and needs two tabs", async () => {
+  tm.openPaths(["/d/1.pdf"]);
+  tm.cycleTab(1);
+  assert.equal(tm.activeTab().name, "1.pdf");
+  tm.openPaths(["/d/2.pdf", "/d/3.pdf"]);
+  tm.cycleTab(1);
+  assert.equal(tm.activeTab().name, "1.pdf");
+  tm.cycleTab(-1);
+  assert.equal(tm.activeTab().name, "3.pdf");
+  tm.cycleTab(-1);
+  assert.equal(tm.activeTab().name, "2.pdf");
+});
+
+test("a failing task does not stop the queue, and its caller sees the failure", async () => {
+  const failing = tm.queueViewerOp(async () => {
+    throw new Error("task failed");
+  });
+  const next = tm.queueViewerOp(async () => "ran");
+  await assert.rejects(failing, /task failed/);
+  assert.equal(await next, "ran");
+});
