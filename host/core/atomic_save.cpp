@@ -42,6 +42,12 @@ std::string_view folder_prefix(std::string_view path) {
 
 std::string_view last_component(std::string_view path) { return path.substr(folder_prefix(path).size()); }
 
+// The folder that holds `path`, in a form open(2) takes.
+std::string folder_of(std::string_view path) {
+  const auto prefix = folder_prefix(path);
+  return prefix.empty() ? std::string(".") : std::string(prefix);
+}
+
 // True when the last component of `path` is empty, "." or "..": such a path
 // can only name a folder, and its temporary "sibling" would lie inside it.
 bool names_folder(std::string_view path) {
@@ -105,8 +111,7 @@ OwnedFd open_exclusive(const std::string& path, mode_t mode) {
 
 // The longest file name the folder of `path` takes.
 std::size_t name_max_of(const std::string& path) {
-  const std::string folder(folder_prefix(path).empty() ? std::string_view(".") : folder_prefix(path));
-  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const long limit = ::pathconf(folder_of(path).c_str(), _PC_NAME_MAX);
   return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
 }
 
@@ -186,8 +191,7 @@ void copy_ownership(int fd, const struct stat& from) {
 // Makes the rename itself durable. Failing here changes nothing for the
 // user (the new file is in place), so errors are not reported.
 void sync_folder(const std::string& path) {
-  const std::string folder(folder_prefix(path).empty() ? std::string_view(".") : folder_prefix(path));
-  const OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd fd(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return;
   while (::fsync(fd.get()) != 0 && errno == EINTR) {
   }
