@@ -17,8 +17,7 @@ namespace velira {
 // e.g. "No such file or directory (os error 2)". Thread-safe.
 std::string system_error_text(int code);
 
-// An open file descriptor, closed with its owner. (The same shape as the
-// platform layer's UniqueFd, so either can stand for the other.)
+// An open file descriptor, closed with its owner.
 class OwnedFd {
  public:
   OwnedFd() = default;
