@@ -1,12 +1,10 @@
 // First page shown, for a 50 KB and a 200 MB PDF, and the memory of the whole
 // process tree, against evince measured in the same run.
 //
-// Velira: from exec to the viewer being ready (the page's performance mark
-// "velira-viewer-initialized", against the process's start time from /proc)
-// plus, in the same launch, PDFViewerApplication.open() of the file to the
-// first page's "pagerendered". (Until the tab manager exists the page opens
-// nothing by itself, so the open is started by the benchmark once the viewer
-// is ready; the two parts add up to exec -> first page.)
+// Velira: from exec with the file on the command line to its first page
+// drawn (the page's performance mark "velira-first-page-rendered", against
+// the process's start time from /proc); the mark "velira-viewer-initialized"
+// splits that into start-up and the open.
 // Evince: from exec to its window carrying the document's name (the document
 // is loaded and shown).
 // Memory: proportional set size (PSS) summed over the process and all its
@@ -24,29 +22,20 @@ const RUNS = Number(process.env.RUNS ?? 5);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function velira(file) {
-  const app = await App.start();
+  const app = await App.start({ args: [file] });
   try {
     const pid = app.programPid();
-    const result = await app.run(async (p) => {
-      const viewer = PDFViewerApplication;
-      await viewer.initializedPromise;
-      const [mark] = performance.getEntriesByName("velira-viewer-initialized");
-      const start = performance.now();
-      const rendered = new Promise((resolve) => {
-        const onRendered = ({ pageNumber }) => {
-          if (pageNumber !== 1) return;
-          viewer.eventBus.off("pagerendered", onRendered);
-          resolve(performance.now());
-        };
-        viewer.eventBus.on("pagerendered", onRendered);
-      });
-      await viewer.open({ url: hostBridge.fileUrl(p) });
-      const end = await rendered;
-      return { initializedAt: performance.timeOrigin + mark.startTime, openToFirstPage: end - start };
-    }, file);
-    const toReady = result.initializedAt - processStartEpochMs(pid);
+    const marks = await app.waitFor(
+      () => {
+        const [ready] = performance.getEntriesByName("velira-viewer-initialized");
+        const [drawn] = performance.getEntriesByName("velira-first-page-rendered");
+        return ready && drawn && { readyAt: performance.timeOrigin + ready.startTime, drawnAt: performance.timeOrigin + drawn.startTime };
+      },
+      { timeoutMs: 60000 },
+    );
+    const start = processStartEpochMs(pid);
     await sleep(1000);
-    return { ms: toReady + result.openToFirstPage, toReady, open: result.openToFirstPage, pssKiB: treePss(pid) };
+    return { ms: marks.drawnAt - start, toReady: marks.readyAt - start, open: marks.drawnAt - marks.readyAt, pssKiB: treePss(pid) };
   } finally {
     await app.quit();
   }

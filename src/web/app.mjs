@@ -352,6 +352,10 @@ export const PDFViewerApplication = {
     this.eventBus.dispatch("documentinit", { source: this });
     this.eventBus.dispatch("documentloaded", { source: this });
 
+    // Benchmarks read when a document's first page was drawn.
+    pdfViewer.onePageRendered.then(() => {
+      if (this.pdfDocument === pdfDocument) performance.mark("velira-first-page-rendered");
+    });
     // The outline after the first page has been drawn (or soon, if it is not).
     const drawn = Promise.race([pdfViewer.onePageRendered, new Promise((r) => setTimeout(r, 2000))]);
     drawn.then(async () => {

@@ -56,6 +56,7 @@ export function addAboutEntry() {
   const entry = document.createElement("button");
   entry.className = "secondaryToolbarButton";
   entry.type = "button";
+  entry.setAttribute("role", "menuitem");
   const label = document.createElement("span");
   label.textContent = "About Velira PDF";
   entry.append(label);

@@ -50,31 +50,8 @@ describe("file drops", () => {
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
-  async function centre(id) {
-    const out = await desktop.xdotool("getwindowgeometry", "--shell", id);
-    const g = Object.fromEntries(out.split("\n").map((line) => line.split("=")));
-    return [Number(g.X) + Math.floor(Number(g.WIDTH) / 2), Number(g.Y) + Math.floor(Number(g.HEIGHT) / 2)];
-  }
-
-  // Presses on the source, moves in steps to `to` and back along `path`,
-  // then releases.
-  async function drag(points) {
-    const [sx, sy] = await centre(sourceWindow);
-    await desktop.xdotool("mousemove", "--sync", String(sx), String(sy));
-    await desktop.xdotool("mousedown", "1");
-    let [x, y] = [sx, sy];
-    for (const [tx, ty] of points) {
-      for (let step = 1; step <= 10; step++) {
-        const nx = Math.round(x + ((tx - x) * step) / 10);
-        const ny = Math.round(y + ((ty - y) * step) / 10);
-        await desktop.xdotool("mousemove", String(nx), String(ny));
-        await pause(20);
-      }
-      [x, y] = [tx, ty];
-    }
-    await pause(200);
-    await desktop.xdotool("mouseup", "1");
-  }
+  const centre = (id) => desktop.centre(id);
+  const drag = async (points) => desktop.drag(await centre(sourceWindow), points);
 
   test("a drop reaches the page as enter, over and drop with the local paths", async () => {
     await app.run(() => (window.__drops = []));

@@ -21,9 +21,12 @@ describe("first launch with files", () => {
     assert.equal(await app.driver.getTitle(), "Velira PDF");
   });
 
-  test("pending_files hands the launch paths over once", async () => {
-    const first = await app.run(() => hostBridge.invoke("pending_files"));
-    assert.deepEqual(first, ["a.pdf", "/tmp/with space.pdf", "b.pdf"]);
+  test("the page takes the launch paths once, at start, as tabs", async () => {
+    const paths = await app.waitFor(() => {
+      const titles = [...document.querySelectorAll("#veliraTabBar .vl-tab")].map((tab) => tab.title);
+      return titles.length === 3 && titles;
+    });
+    assert.deepEqual(paths, ["a.pdf", "/tmp/with space.pdf", "b.pdf"]);
     assert.deepEqual(await app.run(() => hostBridge.invoke("pending_files")), []);
   });
 

@@ -87,18 +87,7 @@ describe("open flows on a desktop", () => {
       try {
         const sourceWindow = await desktop.waitForWindow(source.pid, "Velira drag source");
         await desktop.xdotool("windowmove", "--sync", sourceWindow, "1150", "100");
-        const out = await desktop.xdotool("getwindowgeometry", "--shell", sourceWindow);
-        const g = Object.fromEntries(out.split("\n").map((line) => line.split("=")));
-        const [sx, sy] = [Number(g.X) + Math.floor(Number(g.WIDTH) / 2), Number(g.Y) + Math.floor(Number(g.HEIGHT) / 2)];
-        await desktop.xdotool("mousemove", "--sync", String(sx), String(sy));
-        await desktop.xdotool("mousedown", "1");
-        for (let step = 1; step <= 10; step++) {
-          await desktop.xdotool("mousemove", String(Math.round(sx + ((500 - sx) * step) / 10)), String(Math.round(sy + ((400 - sy) * step) / 10)));
-          await pause(20);
-        }
-        await desktop.xdotool("mousemove", "510", "410");
-        await pause(200);
-        await desktop.xdotool("mouseup", "1");
+        await desktop.drag(await desktop.centre(sourceWindow), [[500, 400], [510, 410]]);
         await pause(500);
       } finally {
         source.kill();
@@ -127,6 +116,15 @@ describe("open flows on a desktop", () => {
     await desktop.xdotool("mousemove", "--sync", "--window", mainWindow, String(x), String(y));
     await desktop.xdotool("click", "--repeat", "3", "5");
     await app.waitFor(() => document.getElementById("veliraTabBar").scrollLeft > 0);
+  });
+
+  test("the menu's About entry opens the About window", async () => {
+    await app.driver.findElement({ css: "#secondaryToolbarToggleButton" }).click();
+    const entry = await app.driver.findElement({ css: "#secondaryToolbarButtonContainer > button:last-child" });
+    assert.equal(await entry.getText(), "About Velira PDF");
+    await entry.click();
+    await waitUntil(async () => (await desktop.windows(pid, "About Velira PDF")).length === 1, { what: "the About window" });
+    assert.equal(await app.run(() => PDFViewerApplication.secondaryToolbar.isOpen), false);
   });
 });
 

@@ -9,6 +9,7 @@ import { after, before, describe, test } from "node:test";
 import { App, tempDir } from "../lib/app.mjs";
 import { Desktop } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { viewState } from "../lib/viewer.mjs";
 import { Key, activeName, dialogsSeen, recordDialogs, tabNames, tabState, waitNoDocument, waitShown } from "../lib/tabs.mjs";
 
 const dir = tempDir("velira-tabs-");
@@ -86,6 +87,8 @@ describe("one window of tabs", () => {
     await desktop?.stop();
   });
   const keys = (...chords) => desktop.keys(mainWindow, ...chords);
+  const waitActive = (name) =>
+    app.waitFor((name) => document.querySelector("#veliraTabBar .vl-active .vl-tab-name")?.textContent === name, { args: [name] });
 
   async function openFresh(...names) {
     // Close whatever is open, then open `names` in one batch.
@@ -239,20 +242,7 @@ describe("one window of tabs", () => {
     await openFresh("long.pdf", "one.pdf");
     await keys("ctrl+Tab");
     await waitShown(app, file("long.pdf"));
-    const view = () =>
-      app.run(() => {
-        const { pdfViewer, viewsManager } = PDFViewerApplication;
-        const container = document.getElementById("viewerContainer");
-        return {
-          page: pdfViewer.currentPageNumber,
-          scale: pdfViewer.currentScaleValue,
-          rotation: pdfViewer.pagesRotation,
-          scrollMode: pdfViewer.scrollMode,
-          spreadMode: pdfViewer.spreadMode,
-          sidebar: viewsManager.visibleView,
-          top: Math.round(container.scrollTop),
-        };
-      });
+    const view = () => viewState(app, { scroll: true });
     await app.run(async () => {
       const { pdfViewer, viewsManager, eventBus } = PDFViewerApplication;
       eventBus.dispatch("switchspreadmode", { source: window, mode: 1 });
@@ -275,6 +265,27 @@ describe("one window of tabs", () => {
     assert.deepEqual(await view(), before);
   });
 
+  test("switching between a large document still reading and a small one never hangs", async () => {
+    // 400 pages, each followed by 128 KiB of padding (sparse): every page is a read of its own.
+    makeDocument(file("book.pdf"), { pages: 400, spread: 128 * 1024 });
+    await openFresh("book.pdf", "one.pdf");
+    const activate = (name) =>
+      app.run(async (path) => {
+        const { activateTab, tabs } = await import("./tab_manager.mjs");
+        activateTab(tabs.find((tab) => tab.path === path).id);
+      }, file(name));
+    for (const wait of [0, 150, 400, 800, "first page"]) {
+      await activate("book.pdf");
+      if (wait === "first page") await waitShown(app, file("book.pdf"), { timeoutMs: 30000 });
+      else await new Promise((resolve) => setTimeout(resolve, wait));
+      await activate("one.pdf");
+      await waitShown(app, file("one.pdf"), { timeoutMs: 30000 });
+    }
+    await activate("book.pdf");
+    await waitShown(app, file("book.pdf"), { timeoutMs: 30000 });
+    assert.equal((await tabState(app)).pages, 400);
+  });
+
   test("with more tabs than fit, the active tab stays in view", async () => {
     const names = Array.from({ length: 16 }, (_, i) => `many-${i + 1}.pdf`);
     for (const name of names) fs.copyFileSync(file("one.pdf"), file(name));
@@ -288,12 +299,13 @@ describe("one window of tabs", () => {
     assert.ok(await app.run(() => document.getElementById("veliraTabBar").scrollWidth > document.getElementById("veliraTabBar").clientWidth));
     assert.ok(await inView(), "after an open");
     await keys("ctrl+Tab");
-    assert.equal(await activeName(app), "many-1.pdf");
+    await waitActive("many-1.pdf");
     assert.ok(await inView(), "after Ctrl+Tab to the first");
     await keys("ctrl+shift+Tab");
+    await waitActive("many-16.pdf");
     assert.ok(await inView(), "after Ctrl+Shift+Tab to the last");
     await keys("ctrl+w");
-    assert.equal(await activeName(app), "many-15.pdf");
+    await waitActive("many-15.pdf");
     assert.ok(await inView(), "after a close");
     // The focus stays in the viewer when the strip is clicked.
     await app.run(() => document.getElementById("viewerContainer").focus());

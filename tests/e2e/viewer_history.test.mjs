@@ -6,7 +6,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { App, makeProfile, tempDir } from "../lib/app.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
-import { openFile } from "../lib/viewer.mjs";
+import { openFile, viewState } from "../lib/viewer.mjs";
 
 describe("password prompt", () => {
   let app;
@@ -106,18 +106,7 @@ describe("view history", () => {
     fs.rmSync(profile.root, { recursive: true, force: true });
   });
 
-  const view = () =>
-    app.run(() => {
-      const { pdfViewer, viewsManager } = PDFViewerApplication;
-      return {
-        page: pdfViewer.currentPageNumber,
-        scale: pdfViewer.currentScaleValue,
-        rotation: pdfViewer.pagesRotation,
-        scrollMode: pdfViewer.scrollMode,
-        spreadMode: pdfViewer.spreadMode,
-        sidebar: viewsManager.visibleView,
-      };
-    });
+  const view = () => viewState(app);
 
   test("the view is recorded as the user moves and restored on reopening", async () => {
     assert.equal((await openFile(app, docA)).value?.pages, 5);

@@ -12,7 +12,7 @@ import { openFile } from "../lib/viewer.mjs";
 const ENTRIES = [
   "secondaryOpenFile", "secondaryPrint", "secondaryDownload", "firstPage", "lastPage", "pageRotateCw", "pageRotateCcw",
   "scrollPage", "scrollVertical", "scrollHorizontal", "scrollWrapped", "spreadNone", "spreadOdd", "spreadEven",
-  "documentProperties",
+  "documentProperties", "",
 ];
 
 describe("secondary menu", () => {
@@ -37,7 +37,7 @@ describe("secondary menu", () => {
     assert.equal(await isOpen(), false, `${id} closes the menu`);
   };
 
-  test("a menu of secondaryToolbarButton entries, Document Properties last", async () => {
+  test("a menu of secondaryToolbarButton entries, Document Properties and the About entry last", async () => {
     const menu = await app.run(() => {
       const toolbar = document.getElementById("secondaryToolbar");
       const buttons = [...document.querySelectorAll("#secondaryToolbarButtonContainer button")];
@@ -46,9 +46,10 @@ describe("secondary menu", () => {
         ids: buttons.map((b) => b.id),
         classed: buttons.every((b) => b.classList.contains("secondaryToolbarButton")),
         roles: buttons.every((b) => /^menuitem(radio)?$/.test(b.getAttribute("role"))),
+        last: buttons.at(-1).textContent,
       };
     });
-    assert.deepEqual(menu, { classes: ["doorHangerRight", "menu"], ids: ENTRIES, classed: true, roles: true });
+    assert.deepEqual(menu, { classes: ["doorHangerRight", "menu"], ids: ENTRIES, classed: true, roles: true, last: "About Velira PDF" });
   });
 
   test("the entries go to the last and first page, rotate, and switch scroll and spread modes", async () => {
@@ -75,14 +76,14 @@ describe("secondary menu", () => {
     await app.run(() => document.getElementById("secondaryToolbarToggleButton").focus());
     await toggle.sendKeys(Key.ENTER);
     assert.equal(await isOpen(), true);
-    const focused = () => app.run(() => document.activeElement.id);
+    const focused = () => app.run(() => document.activeElement.id || document.activeElement.textContent);
     assert.equal(await focused(), "secondaryOpenFile");
     const press = async (key) => (await app.driver.switchTo().activeElement()).sendKeys(key);
     // Print and Save are only shown in narrow windows; the arrows skip them here.
     await press(Key.ARROW_DOWN);
     assert.equal(await focused(), "firstPage");
     await press(Key.END);
-    assert.equal(await focused(), "documentProperties");
+    assert.equal(await focused(), "About Velira PDF");
     await press(Key.ARROW_DOWN);
     assert.equal(await focused(), "secondaryOpenFile");
     await press(Key.ESCAPE);

@@ -146,6 +146,30 @@ export class Desktop {
     await this.xdotool("type", "--delay", "5", text);
   }
 
+  // The centre of window `id` on the screen.
+  async centre(id) {
+    const out = await this.xdotool("getwindowgeometry", "--shell", id);
+    const g = Object.fromEntries(out.split("\n").map((line) => line.split("=")));
+    return [Number(g.X) + Math.floor(Number(g.WIDTH) / 2), Number(g.Y) + Math.floor(Number(g.HEIGHT) / 2)];
+  }
+
+  // Presses the mouse at `from`, moves in steps through `points`, then
+  // releases, as a hand dragging something would.
+  async drag(from, points) {
+    let [x, y] = from;
+    await this.xdotool("mousemove", "--sync", String(x), String(y));
+    await this.xdotool("mousedown", "1");
+    for (const [tx, ty] of points) {
+      for (let step = 1; step <= 10; step++) {
+        await this.xdotool("mousemove", String(Math.round(x + ((tx - x) * step) / 10)), String(Math.round(y + ((ty - y) * step) / 10)));
+        await pause(20);
+      }
+      [x, y] = [tx, ty];
+    }
+    await pause(200);
+    await this.xdotool("mouseup", "1");
+  }
+
   // What the user's close button does: the window manager asks the window
   // to close (WM_DELETE_WINDOW).
   async requestClose(id) {

@@ -67,3 +67,21 @@ export async function takeSaves(app, dir) {
     return { name: save.name, file };
   });
 }
+
+// The view the viewer shows: page, zoom, rotation, scroll and spread mode,
+// sidebar view and, with `scroll`, the scroll position.
+export function viewState(app, { scroll = false } = {}) {
+  return app.run((scroll) => {
+    const { pdfViewer, viewsManager } = PDFViewerApplication;
+    const state = {
+      page: pdfViewer.currentPageNumber,
+      scale: pdfViewer.currentScaleValue,
+      rotation: pdfViewer.pagesRotation,
+      scrollMode: pdfViewer.scrollMode,
+      spreadMode: pdfViewer.spreadMode,
+      sidebar: viewsManager.visibleView,
+    };
+    if (scroll) state.top = Math.round(document.getElementById("viewerContainer").scrollTop);
+    return state;
+  }, scroll);
+}
