@@ -65,6 +65,7 @@ export const PDFViewerApplication = {
   _initialViewSet: false,
   _openGeneration: 0,
   _abortLoad: null,
+  _savingBeforeClose: false,
   _modules: [],
   _initializedCapability: Promise.withResolvers(),
 
@@ -425,10 +426,14 @@ export const PDFViewerApplication = {
     ++this._openGeneration;
     if (!this.pdfLoadingTask) return;
     if (this.pdfDocument && this._annotationStorageModified && this.pdfDocument.annotationStorage.size > 0) {
+      // The page's save function tells this save from a user's by the flag.
+      this._savingBeforeClose = true;
       try {
         await this.downloadOrSave();
       } catch (reason) {
         console.error("Velira PDF: saving before close failed:", reason);
+      } finally {
+        this._savingBeforeClose = false;
       }
     }
     this._flushHistory();

@@ -82,9 +82,15 @@ const shortcuts = [
   },
 ];
 
-// Adds a plain-letter shortcut ahead of Ctrl+W (bookmarking the view uses it).
-export function addLetterShortcut(letter, run) {
-  shortcuts.splice(1, 0, { test: (event, plain, key) => plain && key === letter, run });
+const isEditableTarget = (target) => !!target?.closest?.("input, textarea, select, [contenteditable='true']");
+
+// Adds a plain-letter shortcut ahead of Ctrl+W; with `leaveToFields` a text
+// field keeps the key (it is then not taken at all).
+export function addLetterShortcut(letter, run, { leaveToFields = false } = {}) {
+  shortcuts.splice(1, 0, {
+    test: (event, plain, key) => plain && key === letter && !(leaveToFields && isEditableTarget(event.target)),
+    run,
+  });
 }
 
 // Capture phase on the window: runs before every element's listeners and

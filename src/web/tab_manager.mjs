@@ -16,6 +16,9 @@ const PDF_FILTERS = [{ name: "PDF", extensions: ["pdf"] }];
 // The tab records in display order; other modules read them, never edit.
 export const tabs = [];
 export let activeTabId = null;
+// The tab whose file the engine holds or is opening (null once closed): the
+// engine's events and saves belong to it even while another tab is active.
+export let documentTabId = null;
 let tabSeq = 0;
 let viewerOp = Promise.resolve();
 let lastTitle = null;
@@ -25,6 +28,10 @@ const engine = () => window.PDFViewerApplication;
 
 export function activeTab() {
   return tabs.find((tab) => tab.id === activeTabId) ?? null;
+}
+
+export function documentTab() {
+  return tabs.find((tab) => tab.id === documentTabId) ?? null;
 }
 
 export function isDirty(tab) {
@@ -71,6 +78,10 @@ export function unsavedChangesText(tab) {
 async function openInEngine(tab) {
   const app = engine();
   try {
+    // The close first, on its own: a save it runs belongs to the tab whose
+    // document is closing.
+    await app.close();
+    documentTabId = tab.id;
     await app.open({ url: bridge().fileUrl(tab.path) });
   } catch (error) {
     console.error("Velira PDF: failed to open", tab.path, error);
@@ -120,6 +131,7 @@ export async function closeTab(id) {
     await engine()
       .close()
       .catch(() => {});
+    documentTabId = null;
   });
 }
 

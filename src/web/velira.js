@@ -1,10 +1,21 @@
 // Velira's page module: sets the engine's options when the viewer announces
-// itself ("webviewerloaded", before the engine reads them) and, at
-// DOMContentLoaded, adds the program's chrome and wires every way a file
-// reaches the tab manager. The duties live in the modules imported here.
+// itself ("webviewerloaded", before the engine reads them), installs the
+// hooks the engine's viewer calls to save (window.veliraBookmarks,
+// window.veliraSaveFile) and, at DOMContentLoaded, adds the program's chrome
+// and wires every way a file reaches the tab manager. The duties live in the
+// modules imported here.
 
+import { saveOptionsFor } from "./bookmark_edits.mjs";
 import { addAboutEntry, addBookmarksButton, addEmptyState } from "./chrome_additions.mjs";
-import { installCloseGuard, installHostPaths, installKeyboard, overrideEngineOpen } from "./open_flows.mjs";
+import {
+  addLetterShortcut,
+  installCloseGuard,
+  installHostPaths,
+  installKeyboard,
+  overrideEngineOpen,
+} from "./open_flows.mjs";
+import { addBookmark, installOutlineHooks } from "./outline_panel.mjs";
+import { savingTab, veliraSaveFile } from "./save_flow.mjs";
 import { renderTabBar } from "./tab_manager.mjs";
 import { createTabStrip } from "./tab_strip.mjs";
 
@@ -16,14 +27,19 @@ document.addEventListener("webviewerloaded", () => {
   options.set("printResolution", 300);
 });
 
+window.veliraBookmarks = { saveOptions: () => saveOptionsFor(savingTab()) };
+window.veliraSaveFile = veliraSaveFile;
+
 window.addEventListener("DOMContentLoaded", () => {
   document.getElementById("outerContainer")?.before(createTabStrip());
   addEmptyState();
   addBookmarksButton();
+  window.PDFViewerApplication?.initializedPromise.then(installOutlineHooks, () => {});
   addAboutEntry();
   renderTabBar();
   installCloseGuard();
   installHostPaths();
   overrideEngineOpen();
+  addLetterShortcut("b", () => addBookmark(), { leaveToFields: true });
   installKeyboard();
 });

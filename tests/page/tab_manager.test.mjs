@@ -46,6 +46,7 @@ console.error = () => {};
 
 const tm = await import("../../src/web/tab_manager.mjs");
 const settled = () => tm.queueViewerOp(async () => {});
+const opens = () => engine.calls.filter((call) => call.startsWith("open"));
 const names = () => tm.tabs.map((tab) => tab.name);
 
 beforeEach(async () => {
@@ -60,7 +61,7 @@ test("a batch keeps PDFs only, one tab per file, and opens the last", async () =
   assert.deepEqual(names(), ["a.pdf", "c.PDF"]);
   assert.equal(tm.activeTab().name, "a.pdf");
   await settled();
-  assert.deepEqual(engine.calls, ["open /d/a.pdf"]);
+  assert.deepEqual(opens(), ["open /d/a.pdf"]);
   assert.deepEqual(host.titles, ["a.pdf — Velira PDF"]);
 
   tm.openPaths(["/d/notes.txt"]);
@@ -73,7 +74,7 @@ test("a batch keeps PDFs only, one tab per file, and opens the last", async () =
   await settled();
   tm.openPaths(["/d/c.PDF"]);
   await settled();
-  assert.deepEqual(engine.calls, ["open /d/a.pdf", "open /d/a.pdf", "open /d/c.PDF"]);
+  assert.deepEqual(opens(), ["open /d/a.pdf", "open /d/a.pdf", "open /d/c.PDF"]);
   assert.deepEqual(names(), ["a.pdf", "c.PDF"]);
 });
 
@@ -96,7 +97,7 @@ test("a burst of switches opens only the last tab", async () => {
   assert.equal(tm.activeTab(), three, "the strip shows the switch at once");
   release();
   await settled();
-  assert.deepEqual(engine.calls, ["open /d/3.pdf"]);
+  assert.deepEqual(opens(), ["open /d/3.pdf"]);
 });
 
 test("a failed open tells the user, keeps the tab, and the next open still runs", async () => {
@@ -104,7 +105,7 @@ test("a failed open tells the user, keeps the tab, and the next open still runs"
   tm.openPaths(["/d/gone.pdf"]);
   tm.openPaths(["/d/fine.pdf"]);
   await settled();
-  assert.deepEqual(engine.calls, ["open /d/fine.pdf"], "overtaken before it ran");
+  assert.deepEqual(opens(), ["open /d/fine.pdf"], "overtaken before it ran");
 
   tm.openPaths(["/d/gone.pdf"]);
   await settled();
@@ -119,7 +120,7 @@ test("a failed open tells the user, keeps the tab, and the next open still runs"
   ]);
   tm.openPaths(["/d/fine.pdf"]);
   await settled();
-  assert.equal(engine.calls.at(-1), "open /d/fine.pdf");
+  assert.equal(opens().at(-1), "open /d/fine.pdf");
 });
 
 test("closing: the right neighbour takes over, inactive tabs go quietly, the last closes the document", async () => {
@@ -135,14 +136,15 @@ test("closing: the right neighbour takes over, inactive tabs go quietly, the las
   await tm.closeTab(four.id);
   assert.equal(tm.activeTab(), three, "closing an inactive tab changes nothing else");
   await settled();
-  assert.deepEqual(engine.calls, ["open /d/3.pdf"]);
+  assert.deepEqual(opens(), ["open /d/3.pdf"]);
 
   await tm.closeTab(three.id);
   assert.equal(tm.activeTab(), one, "the last tab's left neighbour when it was last");
   await tm.closeTab(one.id);
   assert.equal(tm.activeTab(), null);
   await settled();
-  assert.deepEqual(engine.calls, ["open /d/3.pdf", "close"], "the open of tab 1 was overtaken");
+  assert.deepEqual(opens(), ["open /d/3.pdf"], "the open of tab 1 was overtaken");
+  assert.equal(engine.calls.at(-1), "close");
   assert.equal(host.titles.at(-1), "Velira PDF");
 
   // An open right after the last close makes the queued close do nothing.
@@ -151,7 +153,7 @@ test("closing: the right neighbour takes over, inactive tabs go quietly, the las
   tm.openPaths(["/d/6.pdf"]);
   engine.calls = [];
   await settled();
-  assert.deepEqual(engine.calls, ["open /d/6.pdf"]);
+  assert.deepEqual(opens(), ["open /d/6.pdf"]);
 });
 
 test("unsaved bookmark changes: the title says so and closing asks first", async () => {

@@ -1,0 +1,73 @@
+// A tab's bookmark edits as data: bookmarks added for a view of the document
+// and deletion paths into the outline as it was loaded. This module turns
+// them into what the outline panel shows (the loaded outline minus deleted
+// items, plus the added bookmarks), into the path tree that lets every shown
+// row name its item in the loaded outline, and into the save options the
+// engine's save writes into the file.
+
+export const pathKey = (path) => path.join(".");
+
+// The dirty rule: a tab has unsaved bookmark changes while it has edits.
+export function applyDirtyRule(tab) {
+  tab.bookmarksDirty = (tab.bookmarks?.length ?? 0) > 0 || (tab.deletedOutline?.length ?? 0) > 0;
+}
+
+// The edits are part of the file now, or belong to bytes that are gone.
+export function retireEdits(tab) {
+  tab.bookmarks = [];
+  tab.deletedOutline = [];
+  tab.bookmarksDirty = false;
+}
+
+// The save options for `tab`: fresh copies, null for what it lacks, and null
+// overall when it has no edits at all.
+export function saveOptionsFor(tab) {
+  if (!tab) return null;
+  const newOutline = tab.bookmarks?.length
+    ? tab.bookmarks.map(({ title, pageIndex, left, top }) => ({ title, pageIndex, left, top }))
+    : null;
+  const deleteOutline = tab.deletedOutline?.length ? tab.deletedOutline.map((path) => [...path]) : null;
+  return newOutline || deleteOutline ? { newOutline, deleteOutline } : null;
+}
+
+// The loaded outline without the deleted items (each with its subtree):
+// { items, tree }, where `items` are shallow copies of the engine's items with
+// their surviving children, and `tree` holds one { path, children } entry per
+// shown item, in shown order, with its path in the loaded outline.
+export function pruneOutline(outline, deletedOutline = []) {
+  const deleted = new Set(deletedOutline.map(pathKey));
+  const walk = (items, parentPath) => {
+    const shown = [];
+    const tree = [];
+    (items ?? []).forEach((item, index) => {
+      const path = [...parentPath, index];
+      if (deleted.has(pathKey(path))) return;
+      const children = walk(item.items, path);
+      shown.push({ ...item, items: children.shown });
+      tree.push({ path, children: children.tree });
+    });
+    return { shown, tree };
+  };
+  const { shown, tree } = walk(outline, []);
+  return { items: shown, tree };
+}
+
+export const defaultTitle = (pageIndex) => `Page ${pageIndex + 1}`;
+
+// The outline item shown for a bookmark edit; `pageRef` is the page's object
+// reference, or null when the page could not be fetched (a row without link).
+export function bookmarkItem(edit, pageRef) {
+  return {
+    title: edit.title || defaultTitle(edit.pageIndex),
+    dest: pageRef ? [pageRef, { name: "XYZ" }, edit.left ?? null, edit.top ?? null, null] : null,
+    url: null,
+    items: [],
+    bold: false,
+    italic: false,
+    color: null,
+  };
+}
+
+// The fingerprint key of a document: its fingerprints joined with "|" (a
+// missing second one joins as empty text).
+export const fingerprintKey = (fingerprints) => fingerprints.map((print) => print ?? "").join("|");

@@ -1,0 +1,71 @@
+// Saving into a file: the engine's viewer hands its bytes to veliraSaveFile,
+// which asks for a target in the native Save dialog (the tab's own file by
+// default), closes the document first when that file is the one the viewer
+// reads, has the host write the bytes atomically, and reloads the tab when
+// its own file was replaced.
+
+import { retireEdits } from "./bookmark_edits.mjs";
+import { activateTab, activeTab, baseName, documentTab, normPath, queueViewerOp, showError, updateChrome } from "./tab_manager.mjs";
+
+const TOAST_MS = 3000;
+let toastTimer = null;
+
+const engine = () => window.PDFViewerApplication;
+
+export function showToast(text) {
+  let toast = document.getElementById("veliraToast");
+  if (!toast) {
+    toast = document.createElement("div");
+    toast.id = "veliraToast";
+    toast.setAttribute("role", "status");
+    document.body.append(toast);
+  }
+  toast.textContent = text;
+  toast.classList.add("vl-show");
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => toast.classList.remove("vl-show"), TOAST_MS);
+}
+
+// The tab whose document is being saved: the active one, or during a
+// document's close (a switch already made another tab active) the closing one.
+export function savingTab() {
+  return engine()?._savingBeforeClose ? documentTab() : activeTab();
+}
+
+export async function veliraSaveFile(data, suggestedName) {
+  const tab = savingTab();
+  const target = await globalThis.hostBridge.dialog.save({
+    defaultPath: tab?.path ?? (suggestedName || "document.pdf"),
+    filters: [{ name: "PDF", extensions: ["pdf"] }],
+  });
+  if (typeof target !== "string" || !target) return false;
+  const sameFile = !!tab && normPath(target) === normPath(tab.path);
+  // A save run by the document's own close needs no close of its own (and
+  // must not wait for the queue it runs in); nor does it reload a tab that is
+  // no longer shown.
+  const closing = !!engine()?._savingBeforeClose;
+  try {
+    if (sameFile && !closing) {
+      await queueViewerOp(async () => {
+        await engine().initializedPromise;
+        await engine()
+          .close()
+          .catch(() => {});
+      });
+    }
+    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+    await globalThis.hostBridge.invoke("save_pdf", bytes, { headers: { "x-save-path": encodeURIComponent(target) } });
+  } catch (error) {
+    console.error("Velira PDF: save failed", error);
+    showError(`Couldn't save the PDF.\n\n${error?.message || error}`);
+    if (sameFile && !closing) activateTab(tab.id, { reload: true });
+    return false;
+  }
+  showToast(`Saved ${baseName(target)}`);
+  if (sameFile) {
+    retireEdits(tab);
+    updateChrome();
+    if (!closing) activateTab(tab.id, { reload: true });
+  }
+  return true;
+}
