@@ -1,0 +1,197 @@
+// Bookmarks in the real program: the outline panel's rows and controls, Ctrl+B
+// and renaming, and saving the edits through the native Save dialog into the
+// PDF, checked with qpdf and mutool.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { App, tempDir } from "../lib/app.mjs";
+import { Desktop, pause, waitUntil } from "../lib/desktop.mjs";
+import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { waitShown } from "../lib/tabs.mjs";
+import { mutoolOutline, qpdfCheck } from "../engine/support/tools.mjs";
+
+const OUTLINE = [
+  { title: "One", page: 1, items: [{ title: "One.a", page: 2 }, { title: "One.b", page: 2 }] },
+  { title: "Two", page: 3 },
+  { title: "Three", page: 4 },
+];
+
+describe("bookmarks", () => {
+  let desktop;
+  let app;
+  let pid;
+  let mainWindow;
+  let dir;
+  const file = (name) => path.join(dir, name);
+  const fileOutline = (name) => mutoolOutline(fs.readFileSync(file(name)));
+  before(async () => {
+    dir = tempDir("velira-bookmarks-");
+    makeDocument(file("plain.pdf"), { pages: 5 });
+    makeDocument(file("outlined.pdf"), { pages: 5, outline: OUTLINE });
+    desktop = await Desktop.start();
+    app = await App.start({ env: { DISPLAY: desktop.display }, args: [file("plain.pdf")] });
+    pid = app.programPid();
+    mainWindow = await desktop.waitForWindow(pid, "plain.pdf — Velira PDF");
+  });
+  after(async () => {
+    await app?.quit();
+    await desktop?.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  // The panel's rows: ids of the action rows, titles (with their controls) of the items.
+  const panel = () =>
+    app.run(() => {
+      const describe = (row) => {
+        if (row.id) return row.id;
+        const title = row.querySelector(":scope > a, :scope > input")?.textContent || row.querySelector(":scope > input")?.value;
+        const controls = [...row.querySelectorAll(":scope > .vl-bm-controls > button")].map((b) => b.textContent).join("");
+        const kids = [...row.querySelectorAll(":scope > .treeItems > .treeItem")].map(describe);
+        return `${title}[${controls}]${kids.length ? `(${kids.join(" ")})` : ""}`;
+      };
+      return [...document.getElementById("outlinesView").children].map(describe);
+    });
+  const state = () =>
+    app.run(async () => {
+      const { activeTab } = await import("./tab_manager.mjs");
+      const tab = activeTab();
+      return { dirty: !!tab.bookmarksDirty, bookmarks: tab.bookmarks ?? [], deleted: tab.deletedOutline ?? [] };
+    });
+  const clickControl = (rowIndex, label) =>
+    app.run(
+      (rowIndex, label) => {
+        const rows = document.querySelectorAll("#outlinesView .treeItem");
+        rows[rowIndex].querySelector(`:scope > .vl-bm-controls > button[aria-label^="${label}"]`).click();
+      },
+      rowIndex,
+      label,
+    );
+
+  test("a document without an outline offers the add row; Ctrl+B bookmarks the page shown and asks for its name", async () => {
+    await waitShown(app, file("plain.pdf"));
+    await app.waitFor(() => document.getElementById("vlAddBookmarkRow"));
+    assert.deepEqual(await panel(), ["vlAddBookmarkRow"]);
+    assert.deepEqual(
+      await app.run(() => {
+        const button = document.querySelector("#vlAddBookmarkRow > button");
+        return [button.textContent, button.title, button.type];
+      }),
+      ["+ Add bookmark for this page", "Bookmark the page you are viewing (Ctrl+B)", "button"],
+    );
+
+    // In the find field Ctrl+B stays with the field.
+    await app.run(() => {
+      PDFViewerApplication.openFindBar();
+      document.getElementById("findInput").focus();
+    });
+    await desktop.keys(mainWindow, "ctrl+b");
+    await pause(300);
+    assert.deepEqual((await state()).bookmarks, []);
+
+    await app.run(() => {
+      document.getElementById("viewerContainer").focus();
+      PDFViewerApplication.pdfViewer.currentPageNumber = 3;
+    });
+    await app.waitFor(() => PDFViewerApplication.pdfViewer._location?.pageNumber === 3);
+    await desktop.keys(mainWindow, "ctrl+b");
+    await app.waitFor(() => document.activeElement?.classList.contains("vl-bm-input"));
+    const editing = await app.run(() => {
+      const input = document.activeElement;
+      return [input.value, input.selectionStart, input.selectionEnd, PDFViewerApplication.viewsManager.visibleView];
+    });
+    assert.deepEqual(editing, ["Page 3", 0, 6, 2]);
+    await desktop.type(mainWindow, "  Chapter 日本  ");
+    await desktop.keys(mainWindow, "Return");
+    await app.waitFor(() => !document.querySelector(".vl-bm-input"));
+    assert.deepEqual(await panel(), ["vlSaveBookmarksRow", "vlAddBookmarkRow", "Chapter 日本[✎×]"]);
+    const { dirty, bookmarks } = await state();
+    assert.equal(dirty, true);
+    assert.deepEqual(bookmarks.map(({ title, pageIndex }) => [title, pageIndex]), [["Chapter 日本", 2]]);
+    await waitUntil(async () => (await desktop.xdotool("getwindowname", mainWindow)) === "* plain.pdf — Velira PDF", { what: "the starred title" });
+    assert.equal(await app.run(() => document.querySelector(".vl-tab.vl-active").classList.contains("vl-dirty")), true);
+
+    // Rename to blanks or Escape keeps the title; deleting the only bookmark clears the star.
+    await clickControl(0, "Rename");
+    await app.run(() => {
+      const input = document.querySelector(".vl-bm-input");
+      input.value = "   ";
+      input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    });
+    await app.waitFor(() => !document.querySelector(".vl-bm-input"));
+    assert.equal((await state()).bookmarks[0].title, "Chapter 日本");
+    await clickControl(0, "Delete bookmark");
+    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow"));
+    assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
+  });
+
+  test("deleting existing items records their loaded paths, child before parent, and hides their subtrees", async () => {
+    const result = await app.launchAgain([file("outlined.pdf")]);
+    assert.equal(result.code, 0);
+    await waitShown(app, file("outlined.pdf"));
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 5);
+    assert.deepEqual(await panel(), ["vlAddBookmarkRow", "One[×](One.a[×] One.b[×])", "Two[×]", "Three[×]"]);
+
+    await clickControl(2, "Delete"); // One.b
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 4);
+    await clickControl(0, "Delete"); // One, with One.a
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 2);
+    await clickControl(0, "Delete"); // Two, now shown first
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 1);
+    assert.deepEqual(await panel(), ["vlSaveBookmarksRow", "vlAddBookmarkRow", "Three[×]"]);
+    assert.deepEqual((await state()).deleted, [[0, 1], [0], [1]]);
+  });
+
+  test("saving over the tab's own file writes the outline, retires the edits and reloads the tab", async () => {
+    await app.run(() => document.getElementById("viewerContainer").focus());
+    await desktop.keys(mainWindow, "ctrl+b");
+    await app.waitFor(() => document.activeElement?.classList.contains("vl-bm-input"));
+    await desktop.type(mainWindow, "Mine");
+    await desktop.keys(mainWindow, "Return");
+    await app.waitFor(() => !document.querySelector(".vl-bm-input"));
+
+    await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+    const dialog = await desktop.waitForWindow(pid, "Save As");
+    // The proposed name is the tab's own file, and the file chooser asks
+    // before replacing it.
+    await desktop.keys(dialog, "Return");
+    const [question] = await waitUntil(() => desktop.windows(pid, ""), { what: "the replace question" });
+    await pause(300);
+    await desktop.keys(question, "Return");
+    await app.waitFor(() => document.getElementById("veliraToast")?.classList.contains("vl-show"));
+    assert.equal(await app.run(() => document.getElementById("veliraToast").textContent), "Saved outlined.pdf");
+    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow") && document.querySelectorAll("#outlinesView .treeItem").length === 2);
+
+    const written = fs.readFileSync(file("outlined.pdf"));
+    const check = qpdfCheck(written);
+    assert.ok(check.ok, check.output);
+    assert.deepEqual(fileOutline("outlined.pdf").map((item) => item.title), ["Three", "Mine"]);
+    assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
+    assert.deepEqual(await panel(), ["vlAddBookmarkRow", "Three[×]", "Mine[×]"]);
+    assert.equal(await app.run(() => document.querySelector(".vl-tab.vl-active").classList.contains("vl-dirty")), false);
+  });
+
+  test("saving to another file keeps the edits listed; cancelling changes nothing", async () => {
+    await clickControl(0, "Delete"); // Three
+    await app.waitFor(() => document.getElementById("vlSaveBookmarksRow"));
+    await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+    let dialog = await desktop.waitForWindow(pid, "Save As");
+    await desktop.keys(dialog, "Escape");
+    await waitUntil(async () => !(await desktop.isShown(pid, dialog)), { what: "the dialog to close" });
+    await pause(300);
+    assert.equal((await state()).dirty, true);
+
+    await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+    dialog = await desktop.waitForWindow(pid, "Save As");
+    await desktop.keys(dialog, "ctrl+a");
+    await desktop.type(dialog, file("copy.pdf"));
+    await desktop.accept(pid, dialog);
+    await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved copy.pdf");
+    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow"));
+    assert.deepEqual(fileOutline("copy.pdf").map((item) => item.title), ["Mine"]);
+    assert.deepEqual(fileOutline("outlined.pdf").map((item) => item.title), ["Three", "Mine"]);
+    const { dirty, deleted } = await state();
+    assert.deepEqual([dirty, deleted], [false, [[0]]]);
+    assert.deepEqual(await panel(), ["vlAddBookmarkRow", "Mine[×]"]);
+  });
+});

@@ -1,0 +1,120 @@
+// The page's save function against a stand-in host and engine: which file it
+// proposes, the close before overwriting the tab's own file, and what a
+// failed or cancelled save leaves behind.
+
+import assert from "node:assert/strict";
+import { beforeEach, test } from "node:test";
+
+const log = [];
+const host = {
+  target: null,
+  writeError: null,
+  fileUrl: (path) => `file:${path}`,
+  window: { setTitle: async () => {} },
+  dialog: {
+    save: async (options) => {
+      log.push(`dialog ${options.defaultPath}`);
+      return host.target;
+    },
+    message: async (text) => log.push(`message ${text}`),
+  },
+  invoke: async (command, bytes, { headers }) => {
+    log.push(`${command} ${decodeURIComponent(headers["x-save-path"])} ${bytes.length}`);
+    if (host.writeError) throw host.writeError;
+    return null;
+  },
+};
+const engine = {
+  initializedPromise: Promise.resolve(),
+  _savingBeforeClose: false,
+  open: async ({ url }) => log.push(`open ${url}`),
+  close: async () => log.push("close"),
+};
+
+// Just enough of a document for the toast.
+const elements = new Map();
+globalThis.window = globalThis;
+globalThis.hostBridge = host;
+globalThis.PDFViewerApplication = engine;
+globalThis.document = {
+  getElementById: (id) => elements.get(id) ?? null,
+  createElement: () => {
+    const classes = new Set();
+    return {
+      set id(value) {
+        elements.set(value, this);
+      },
+      setAttribute() {},
+      classList: { add: (c) => classes.add(c), remove: (c) => classes.delete(c), contains: (c) => classes.has(c) },
+    };
+  },
+  body: { append() {} },
+};
+console.error = () => {};
+
+const tm = await import("../../src/web/tab_manager.mjs");
+const { veliraSaveFile } = await import("../../src/web/save_flow.mjs");
+const bytes = new Uint8Array([37, 80, 68, 70]);
+const settled = () => tm.queueViewerOp(async () => {});
+
+beforeEach(async () => {
+  while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
+  tm.openPaths(["C:\\Docs\\Report.pdf"]);
+  await settled();
+  Object.assign(tm.activeTab(), { bookmarks: [{ title: "x", pageIndex: 0 }], bookmarksDirty: true });
+  Object.assign(host, { target: null, writeError: null });
+  log.length = 0;
+});
+
+test("the tab's own file, in any case or slash: closed first, written, edits retired, tab reloaded", async () => {
+  host.target = "c:/docs/REPORT.pdf";
+  assert.equal(await veliraSaveFile(bytes, "Report.pdf"), true);
+  await settled();
+  assert.deepEqual(log, [
+    "dialog C:\\Docs\\Report.pdf",
+    "close",
+    "save_pdf c:/docs/REPORT.pdf 4",
+    "close",
+    "open file:C:\\Docs\\Report.pdf",
+  ]);
+  assert.deepEqual(tm.activeTab().bookmarks, []);
+  assert.equal(tm.activeTab().bookmarksDirty, false);
+  assert.equal(document.getElementById("veliraToast").textContent, "Saved REPORT.pdf");
+});
+
+test("a failed write says why, reopens the document and keeps the edits", async () => {
+  host.target = "C:\\Docs\\Report.pdf";
+  host.writeError = "Permission denied (os error 13)";
+  assert.equal(await veliraSaveFile(bytes.buffer, "Report.pdf"), false);
+  await settled();
+  assert.deepEqual(log.slice(1), [
+    "close",
+    "save_pdf C:\\Docs\\Report.pdf 4",
+    "message Couldn't save the PDF.\n\nPermission denied (os error 13)",
+    "close",
+    "open file:C:\\Docs\\Report.pdf",
+  ]);
+  assert.equal(tm.activeTab().bookmarksDirty, true);
+  assert.equal(tm.activeTab().bookmarks.length, 1);
+});
+
+test("another file is written without closing anything; a cancel writes nothing", async () => {
+  host.target = "/tmp/copy.pdf";
+  assert.equal(await veliraSaveFile(bytes, "Report.pdf"), true);
+  assert.deepEqual(log.slice(1), ["save_pdf /tmp/copy.pdf 4"]);
+  assert.equal(tm.activeTab().bookmarks.length, 1, "the edits stay listed");
+
+  log.length = 0;
+  host.target = null;
+  assert.equal(await veliraSaveFile(bytes, "Report.pdf"), false);
+  assert.deepEqual(log, ["dialog C:\\Docs\\Report.pdf"]);
+});
+
+test("with no tab the engine's name is proposed, else document.pdf", async () => {
+  await tm.closeTab(tm.activeTab().id);
+  await settled();
+  log.length = 0;
+  await veliraSaveFile(bytes, "engine-name.pdf");
+  await veliraSaveFile(bytes, "");
+  assert.deepEqual(log, ["dialog engine-name.pdf", "dialog document.pdf"]);
+});
