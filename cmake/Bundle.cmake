@@ -1,4 +1,4 @@
-# The asset bundle: src/ plus the pdf.js files, packed by config/pack_bundle.mjs
+# The asset bundle: src/ plus the pdf.js files, packed by tools/pack_bundle.mjs
 # into generated sources that are compiled into the program.
 
 find_program(NODE_EXECUTABLE node REQUIRED)
@@ -12,10 +12,10 @@ set(VELIRA_ENGINE_DIR ${CMAKE_BINARY_DIR}/engine)
 file(MAKE_DIRECTORY ${VELIRA_GENERATED_DIR} ${VELIRA_ENGINE_DIR})
 
 # pdf.js with the program's own changes to its save path.
-file(GLOB VELIRA_ENGINE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/engine/*)
+file(GLOB VELIRA_ENGINE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/engine/*)
 add_custom_command(
   OUTPUT ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
-  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/config/engine/prepare.mjs ${VELIRA_ENGINE_DIR}
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/engine/prepare.mjs ${VELIRA_ENGINE_DIR}
   DEPENDS ${VELIRA_ENGINE_INPUTS} ${VELIRA_PDFJS_DIR}/build/pdf.mjs ${VELIRA_PDFJS_DIR}/build/pdf.worker.mjs
   COMMENT "Patching the pdf.js engine"
   VERBATIM)
@@ -28,12 +28,12 @@ set(VELIRA_BUNDLE_OUTPUTS
   ${VELIRA_GENERATED_DIR}/bundle.bin)
 add_custom_command(
   OUTPUT ${VELIRA_BUNDLE_OUTPUTS}
-  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/config/pack_bundle.mjs
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/pack_bundle.mjs
           --src ${CMAKE_SOURCE_DIR}/src --engine ${VELIRA_ENGINE_DIR}
           --pdfjs ${VELIRA_PDFJS_DIR} --out ${VELIRA_GENERATED_DIR}
           --cache ${CMAKE_SOURCE_DIR}/.cache/brotli
   DEPENDS ${VELIRA_PAGE_SOURCES} ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
-          ${CMAKE_SOURCE_DIR}/config/pack_bundle.mjs ${CMAKE_SOURCE_DIR}/config/perfect_hash.mjs
+          ${CMAKE_SOURCE_DIR}/tools/pack_bundle.mjs ${CMAKE_SOURCE_DIR}/tools/perfect_hash.mjs
           ${CMAKE_SOURCE_DIR}/package-lock.json
   COMMENT "Packing the asset bundle"
   VERBATIM)

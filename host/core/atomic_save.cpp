@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string_view>
 
 namespace velira {
@@ -23,6 +24,8 @@ namespace {
 constexpr std::string_view kTemporarySuffix = ".vl-saving";
 // The kernel gives up on a chain of symbolic links at the same length.
 constexpr int kMaxLinks = 40;
+// How much is written before its writeback is started.
+constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
 
 // strerror_r comes in two forms (GNU returns the text, XSI fills the buffer);
 // these overloads accept whichever the C library declares.
@@ -38,6 +41,12 @@ std::string_view folder_prefix(std::string_view path) {
 }
 
 std::string_view last_component(std::string_view path) { return path.substr(folder_prefix(path).size()); }
+
+// The folder that holds `path`, in a form open(2) takes.
+std::string folder_of(std::string_view path) {
+  const auto prefix = folder_prefix(path);
+  return prefix.empty() ? std::string(".") : std::string(prefix);
+}
 
 // True when the last component of `path` is empty, "." or "..": such a path
 // can only name a folder, and its temporary "sibling" would lie inside it.
@@ -92,18 +101,17 @@ std::optional<std::string> check_writable(const std::string& path, const struct 
   return std::nullopt;
 }
 
-int open_exclusive(const std::string& path, mode_t mode) {
+OwnedFd open_exclusive(const std::string& path, mode_t mode) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  return fd;
+  return OwnedFd(fd);
 }
 
 // The longest file name the folder of `path` takes.
 std::size_t name_max_of(const std::string& path) {
-  const std::string folder(folder_prefix(path).empty() ? std::string_view(".") : folder_prefix(path));
-  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const long limit = ::pathconf(folder_of(path).c_str(), _PC_NAME_MAX);
   return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
 }
 
@@ -118,55 +126,63 @@ std::uint32_t random_word() {
          counter.fetch_add(0x9E3779B9u);
 }
 
-// "<name>.vl-saving" beside the target. A leftover from an earlier save
-// (even a planted symbolic link) is removed first — unlink(2) never
-// follows — and the file is created anew, never opened through a link.
-int create_suffixed(const std::string& temporary, mode_t mode, int& error) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
-      error = errno;  // a folder of that name, a folder we may not change
-      return -1;
-    }
-    const int fd = open_exclusive(temporary, mode);
-    if (fd >= 0 || errno != EEXIST) {
+// Creates the temporary file exclusively: `next_name` names the file to
+// try (false with `error` set when it cannot); a name someone else takes
+// meanwhile is tried again, `attempts` times in all.
+OwnedFd create_temporary(const std::function<bool(std::string&, int&)>& next_name, int attempts, mode_t mode,
+                         std::string& temporary, int& error) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (!next_name(temporary, error)) return OwnedFd();
+    OwnedFd fd = open_exclusive(temporary, mode);
+    if (fd || errno != EEXIST) {
       error = errno;
       return fd;
     }
   }
   error = EEXIST;
-  return -1;
+  return OwnedFd();
+}
+
+// "<name>.vl-saving" beside the target. A leftover from an earlier save
+// (even a planted symbolic link) is removed first — unlink(2) never
+// follows — and the file is created anew, never opened through a link.
+OwnedFd create_suffixed(const std::string& target, mode_t mode, std::string& temporary, int& error) {
+  const auto clear_leftover = [&](std::string& name, int& code) {
+    name = target + std::string(kTemporarySuffix);
+    if (::unlink(name.c_str()) == 0 || errno == ENOENT) return true;
+    code = errno;  // a folder of that name, a folder we may not change
+    return false;
+  };
+  return create_temporary(clear_leftover, 4, mode, temporary, error);
 }
 
 // A name too long for the suffix: a shortened, unique name in the same
 // folder, "<start of the name>.<8 hex digits>.vl-saving".
-int create_shortened(const std::string& target, std::size_t name_max, mode_t mode, std::string& temporary,
-                     int& error) {
+OwnedFd create_shortened(const std::string& target, std::size_t name_max, mode_t mode, std::string& temporary,
+                         int& error) {
   const std::string_view name = last_component(target);
   constexpr std::size_t kTag = 9;  // "." and 8 hex digits
   std::size_t keep = name_max > kTemporarySuffix.size() + kTag ? name_max - kTemporarySuffix.size() - kTag : 0;
   keep = std::min(keep, name.size());
   // Never cut a UTF-8 sequence in half: file managers show such names badly.
   while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  for (int attempt = 0; attempt < 16; ++attempt) {
+  const std::string stem = std::string(folder_prefix(target)) + std::string(name.substr(0, keep));
+  const auto unique_name = [&](std::string& next, int&) {
     char tag[kTag + 1];
     std::snprintf(tag, sizeof tag, ".%08x", random_word());
-    temporary = std::string(folder_prefix(target)) + std::string(name.substr(0, keep)) + tag +
-                std::string(kTemporarySuffix);
-    const int fd = open_exclusive(temporary, mode);
-    if (fd >= 0 || errno != EEXIST) {
-      error = errno;
-      return fd;
-    }
-  }
-  error = EEXIST;
-  return -1;
+    next = stem + tag + std::string(kTemporarySuffix);
+    return true;
+  };
+  return create_temporary(unique_name, 16, mode, temporary, error);
 }
 
 // Gives the new file the owner, group and mode of the file it replaces.
 // Each step may be refused (a user cannot give files away; vfat stores no
 // modes): the save goes on with what the system allowed.
 void copy_ownership(int fd, const struct stat& from) {
-  if (::fchown(fd, from.st_uid, from.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), from.st_gid);
+  if (::fchown(fd, from.st_uid, from.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), from.st_gid) != 0) {
+    // Neither: the file keeps the process's own owner and group.
+  }
   // Only the nine permission bits: set-id bits are never carried over to
   // new content.
   (void)::fchmod(fd, from.st_mode & 0777);
@@ -175,12 +191,10 @@ void copy_ownership(int fd, const struct stat& from) {
 // Makes the rename itself durable. Failing here changes nothing for the
 // user (the new file is in place), so errors are not reported.
 void sync_folder(const std::string& path) {
-  const std::string folder(folder_prefix(path).empty() ? std::string_view(".") : folder_prefix(path));
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  while (::fsync(fd) != 0 && errno == EINTR) {
+  const OwnedFd fd(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return;
+  while (::fsync(fd.get()) != 0 && errno == EINTR) {
   }
-  ::close(fd);
 }
 
 }  // namespace
@@ -196,21 +210,9 @@ std::string system_error_text(int code) {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
-AtomicSave::Fd& AtomicSave::Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-AtomicSave::Fd::~Fd() { close(); }
-
-int AtomicSave::Fd::close() {
-  if (fd_ < 0) return 0;
-  // EINTR: the descriptor is released all the same on Linux.
-  const int result = ::close(std::exchange(fd_, -1));
-  return result != 0 && errno != EINTR ? errno : 0;
+void OwnedFd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
 }
 
 std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {
@@ -239,35 +241,31 @@ std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::st
 
   // A replaced file's content stays private until its own mode is set.
   const mode_t mode = existing ? 0600 : 0666;
-  std::string temporary = resolved + std::string(kTemporarySuffix);
+  std::string temporary;
   int code = 0;
-  int fd;
   const std::size_t name_max = name_max_of(resolved);
-  if (last_component(resolved).size() + kTemporarySuffix.size() <= name_max) {
-    fd = create_suffixed(temporary, mode, code);
-  } else {
-    fd = create_shortened(resolved, name_max, mode, temporary, code);
-  }
-  if (fd < 0) {
+  OwnedFd fd = last_component(resolved).size() + kTemporarySuffix.size() <= name_max
+                   ? create_suffixed(resolved, mode, temporary, code)
+                   : create_shortened(resolved, name_max, mode, temporary, code);
+  if (!fd) {
     error = system_error_text(code);
     return nullptr;
   }
-  Fd owned(fd);
-  if (existing) copy_ownership(owned.get(), *existing);
-  return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(owned)));
+  if (existing) copy_ownership(fd.get(), *existing);
+  return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(fd)));
 }
 
-AtomicSave::AtomicSave(std::string target, std::string temporary, Fd fd)
+AtomicSave::AtomicSave(std::string target, std::string temporary, OwnedFd fd)
     : target_(std::move(target)), temporary_(std::move(temporary)), fd_(std::move(fd)) {}
 
 AtomicSave::~AtomicSave() {
   if (committed_ || failed_) return;
-  fd_.close();
+  fd_.reset();
   (void)::unlink(temporary_.c_str());
 }
 
 std::string AtomicSave::fail(std::string text) {
-  fd_.close();
+  fd_.reset();
   (void)::unlink(temporary_.c_str());
   failed_ = text;
   return text;
@@ -279,8 +277,7 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t written = 0;
   while (written < size) {
-    // Linux writes at most about 2 GiB per call.
-    const std::size_t chunk = std::min<std::size_t>(size - written, std::size_t{1} << 30);
+    const std::size_t chunk = std::min(size - written, kWritebackStep);
     const ssize_t done = ::write(fd_.get(), bytes + written, chunk);
     if (done < 0) {
       if (errno == EINTR) continue;
@@ -288,6 +285,15 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
     }
     if (done == 0) return fail("failed to write whole buffer");
     written += static_cast<std::size_t>(done);
+    written_ += static_cast<std::uint64_t>(done);
+    // Start writing the bytes so far to disk while more arrive, so the
+    // flush in commit() is left with the last few megabytes only. A file
+    // system without this call just leaves it all to the flush.
+    if (written_ - writeback_from_ >= kWritebackStep) {
+      (void)::sync_file_range(fd_.get(), static_cast<off_t>(writeback_from_),
+                              static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+      writeback_from_ = written_;
+    }
   }
   return std::nullopt;
 }
@@ -302,8 +308,8 @@ std::optional<std::string> AtomicSave::commit() {
   }
   if (synced != 0) return fail(system_error_text(errno));
   // A close error (a network file system reporting a late write failure) is
-  // a failed write.
-  if (const int error = fd_.close()) return fail(system_error_text(error));
+  // a failed write. EINTR: the descriptor is released all the same on Linux.
+  if (::close(fd_.release()) != 0 && errno != EINTR) return fail(system_error_text(errno));
   // rename(2) replaces the target in one step.
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(system_error_text(errno));
   committed_ = true;

@@ -5,6 +5,7 @@
 // number of pieces, so a large save never has to sit in memory whole.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,29 @@ namespace velira {
 // The system's message for an errno value followed by " (os error N)",
 // e.g. "No such file or directory (os error 2)". Thread-safe.
 std::string system_error_text(int code);
+
+// An open file descriptor, closed with its owner.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() { reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
 
 class AtomicSave {
  public:
@@ -34,33 +58,18 @@ class AtomicSave {
   const std::string& temporary_path() const { return temporary_; }
 
  private:
-  // An open descriptor, closed exactly once.
-  class Fd {
-   public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd();
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    // Closes now; the errno of a failed close, else 0.
-    int close();
-
-   private:
-    int fd_;
-  };
-
-  AtomicSave(std::string target, std::string temporary, Fd fd);
+  AtomicSave(std::string target, std::string temporary, OwnedFd fd);
   // Closes and removes the temporary file, keeps `text` for later calls.
   std::string fail(std::string text);
 
   std::string target_;
   std::string temporary_;
-  Fd fd_;
+  OwnedFd fd_;
   std::optional<std::string> failed_;
   bool committed_ = false;
+  // Bytes written so far, and where the writeback not yet started begins.
+  std::uint64_t written_ = 0;
+  std::uint64_t writeback_from_ = 0;
 };
 
 }  // namespace velira

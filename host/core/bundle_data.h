@@ -1,5 +1,5 @@
 #pragma once
-// Layout of the tables that config/pack_bundle.mjs generates at build time.
+// Layout of the tables that tools/pack_bundle.mjs generates at build time.
 
 #include <cstdint>
 #include <span>

@@ -1,5 +1,5 @@
 #pragma once
-// Lookup side of the build-time perfect hash (config/perfect_hash.mjs).
+// Lookup side of the build-time perfect hash (tools/perfect_hash.mjs).
 
 #include <cstdint>
 #include <optional>

@@ -95,12 +95,25 @@ describe("save_pdf from the page", () => {
     assert.ok(fs.readFileSync(target).equals(expected(4096, 5)));
   });
 
-  test("a leftover temporary file is reused", async () => {
+  test("a leftover temporary file is replaced", async () => {
     const target = path.join(dir, "leftover.pdf");
     fs.writeFileSync(`${target}.vl-saving`, Buffer.alloc(100000, 1));
     assert.deepEqual(await saveFromPage(target, { length: 10, seed: 6 }), { value: null });
     assert.ok(fs.readFileSync(target).equals(expected(10, 6)));
     assert.equal(fs.existsSync(`${target}.vl-saving`), false);
+  });
+
+  test("a symbolic link is saved through: the file it names gets the bytes, the link stays", async () => {
+    const real = path.join(dir, "linked-real.pdf");
+    const link = path.join(dir, "linked.pdf");
+    fs.writeFileSync(real, "old");
+    fs.chmodSync(real, 0o640);
+    fs.symlinkSync("linked-real.pdf", link);
+    assert.deepEqual(await saveFromPage(link, { length: 1000, seed: 8 }), { value: null });
+    assert.equal(fs.readlinkSync(link), "linked-real.pdf");
+    assert.ok(fs.readFileSync(real).equals(expected(1000, 8)));
+    assert.equal(fs.statSync(real).mode & 0o777, 0o640);
+    assert.equal(fs.readdirSync(dir).some((name) => name.includes(".vl-saving")), false);
   });
 
   test("spaces, non-ASCII letters and a '%' that is kept", async () => {
@@ -201,6 +214,14 @@ describe("save_pdf from the page", () => {
         execFileSync("chattr", ["-i", target]);
       }
     }
+
+    // A read-only target is refused (rename alone would replace it).
+    const readOnly = path.join(dir, "read-only.pdf");
+    fs.writeFileSync(readOnly, "read-only bytes");
+    fs.chmodSync(readOnly, 0o444);
+    assert.deepEqual(await saveFromPage(readOnly, { length: 10 }), { rejected: "Permission denied (os error 13)" });
+    assert.equal(fs.readFileSync(readOnly, "utf8"), "read-only bytes");
+    assert.equal(fs.existsSync(`${readOnly}.vl-saving`), false);
 
     // The page can go on saving after failures.
     assert.deepEqual(await saveFromPage(target, { length: 12, seed: 12 }), { value: null });

@@ -6,11 +6,11 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
-import { applyUnifiedDiff, prepare } from "../../config/engine/prepare.mjs";
+import { applyUnifiedDiff, prepare } from "../../tools/engine/prepare.mjs";
 import { REPO } from "./support/engine.mjs";
 
 const PRISTINE = join(REPO, "node_modules/pdfjs-dist/build");
-const SCRIPT = join(REPO, "config/engine/prepare.mjs");
+const SCRIPT = join(REPO, "tools/engine/prepare.mjs");
 const tmp = mkdtempSync(join(tmpdir(), "vl-prepare-"));
 after(() => rmSync(tmp, { recursive: true, force: true }));
 
@@ -49,7 +49,7 @@ describe("prepare", () => {
       "  saveDocument() {\n    return this._transport.saveDocument();",
       "  saveDocument(x) {\n    return this._transport.saveDocument(x);"
     );
-    const diff = readFileSync(join(REPO, "config/engine/pdf.mjs.patch"), "utf8");
+    const diff = readFileSync(join(REPO, "tools/engine/pdf.mjs.patch"), "utf8");
     assert.throws(() => applyUnifiedDiff(changed, diff, "pdf.mjs.patch"), /pdf\.mjs\.patch: hunk \d+ .* does not apply/);
   });
 
@@ -71,7 +71,7 @@ describe("prepare", () => {
       }
       const usage = spawnSync(node, [SCRIPT], { encoding: "utf8" });
       assert.equal(usage.status, 2);
-      assert.match(usage.stderr, /usage: node config\/engine\/prepare\.mjs OUTDIR/);
+      assert.match(usage.stderr, /usage: node tools\/engine\/prepare\.mjs OUTDIR/);
     });
   }
 });

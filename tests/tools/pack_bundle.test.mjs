@@ -9,10 +9,10 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, test } from "node:test";
-import { cString, hashSource, inlineScriptHashes, listFiles } from "../../config/pack_bundle.mjs";
+import { cString, hashSource, inlineScriptHashes, listFiles } from "../../tools/pack_bundle.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const PACKER = path.join(REPO, "config/pack_bundle.mjs");
+const PACKER = path.join(REPO, "tools/pack_bundle.mjs");
 const tmp = fs.mkdtempSync(path.join(tmpdir(), "vl-pack-"));
 after(() => fs.rmSync(tmp, { recursive: true, force: true }));
 
@@ -171,6 +171,36 @@ describe("the packer's command line", () => {
     assert.ok(index.includes('"/web/\\303\\251.png"'));
     assert.ok(index.includes('"/.nojekyll"'));
     assert.ok(index.includes(`{${JSON.stringify(hashOf("boot()"))}}`), "the page's inline-script hash");
+  });
+
+  // The generated tables compiled with the host's own lookup: the keys the
+  // packer wrote are the keys the program finds.
+  test("the host finds UTF-8 and dot-file keys in the generated tables", (t) => {
+    const src = tree({ "web/viewer.html": "<p></p>", "web/é.png": "png bytes", "日本/語.txt": "text", ".nojekyll": "dot" });
+    const run = pack(src);
+    assert.equal(run.status, 0, run.stderr);
+    const probe = path.join(run.out, "probe.cpp");
+    fs.writeFileSync(probe, [
+      '#include <cstdio>',
+      '#include <string>',
+      '#include "host/core/bundle.h"',
+      "int main(int argc, char** argv) {",
+      "  const velira::Bundle bundle;",
+      "  for (int i = 1; i < argc; ++i) {",
+      "    const auto bytes = bundle.get(argv[i]);",
+      '    std::printf("%s\\n", bytes ? std::string(bytes->begin(), bytes->end()).c_str() : "<absent>");',
+      "  }",
+      "}",
+      "",
+    ].join("\n"));
+    const binary = path.join(run.out, "probe");
+    const compile = spawnSync("g++", ["-std=c++20", `-I${REPO}`, `-I${run.out}`, probe, path.join(REPO, "host/core/bundle.cpp"),
+      path.join(run.out, "bundle_index.cpp"), path.join(run.out, "bundle_blob.S"), "-lbrotlidec", "-o", binary], { encoding: "utf8" });
+    if (compile.error) return t.skip("no C++ compiler here");
+    assert.equal(compile.status, 0, compile.stderr);
+    const keys = ["/web/é.png", "/日本/語.txt", "/.nojekyll", "/web/viewer.html", "/web/E.png", "/web/e\u0301.png"];
+    const found = spawnSync(binary, keys, { encoding: "utf8" });
+    assert.deepEqual(found.stdout.split("\n").slice(0, -1), ["png bytes", "text", "dot", "<p></p>", "<absent>", "<absent>"]);
   });
 
   test("a broken link fails the build with a clear message", () => {

@@ -46,7 +46,7 @@ export function loadEngine() {
     mkdirSync(ENGINE_DIR, { recursive: true });
     const tmp = mkdtempSync(join(ENGINE_DIR, ".tmp-"));
     try {
-      execFileSync(process.execPath, [join(REPO, "config/engine/prepare.mjs"), tmp], { stdio: "pipe" });
+      execFileSync(process.execPath, [join(REPO, "tools/engine/prepare.mjs"), tmp], { stdio: "pipe" });
       // Test files run in parallel processes: move finished files into place.
       for (const name of ["pdf.mjs", "pdf.worker.mjs"]) {
         renameSync(join(tmp, name), join(ENGINE_DIR, name));

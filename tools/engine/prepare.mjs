@@ -1,7 +1,7 @@
 // Builds the engine files the viewer ships: the pristine pdf.js library and
 // worker from node_modules with Velira's patches applied.
 //
-//   node config/engine/prepare.mjs OUTDIR
+//   node tools/engine/prepare.mjs OUTDIR
 //
 // writes OUTDIR/pdf.mjs and OUTDIR/pdf.worker.mjs. It refuses to run when the
 // pristine files are not the pinned pdfjs-dist release, and when a patch does
@@ -126,7 +126,7 @@ const isMain = process.argv[1] && resolve(process.argv[1]) === fileURLToPath(imp
 if (isMain) {
   const outDir = process.argv[2];
   if (!outDir || process.argv.length > 3) {
-    console.error("usage: node config/engine/prepare.mjs OUTDIR");
+    console.error("usage: node tools/engine/prepare.mjs OUTDIR");
     process.exit(2);
   }
   try {
