@@ -21,6 +21,7 @@ const readBytes = (pid) => Number(/rchar:\s+(\d+)/.exec(fs.readFileSync(`/proc/$
 
 const app = await App.start();
 try {
+  await app.grant(Object.keys(files).map((name) => path.join(dir, name)));
   const pid = app.programPid();
   const results = {};
   for (const name of Object.keys(files)) {

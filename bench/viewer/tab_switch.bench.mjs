@@ -79,6 +79,8 @@ const memory = { one: [], twenty: [], visited: [] };
 try {
   const app = await App.start();
   try {
+    // Opened through the tab manager, not by the user: granted first.
+    await app.grant([small, large]);
     for (let i = 0; i < RUNS; i++) {
       await closeAll(app);
       // A fresh view history: every first open starts at page 1.
