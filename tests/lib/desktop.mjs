@@ -24,7 +24,19 @@ export async function waitUntil(fn, { timeoutMs = 10000, what = String(fn) } = {
 export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export class Desktop {
-  static async start() {
+  // A display that cannot be used (two servers raced for its number, and the
+  // window manager cannot open it) is given up for a fresh one.
+  static async start({ attempts = 3 } = {}) {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await Desktop.#startOnce();
+      } catch (error) {
+        if (attempt >= attempts) throw error;
+      }
+    }
+  }
+
+  static async #startOnce() {
     const desktop = new Desktop();
     desktop.xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
@@ -48,12 +60,19 @@ export class Desktop {
     desktop.wm = spawn("openbox", ["--sm-disable"], { env: desktop.env(), stdio: ["ignore", log, log] });
     fs.closeSync(log);
     desktop.wm.unref();
+    const wmExited = new Promise((_, reject) => {
+      desktop.wm.once("exit", (code) => reject(new Error(`the window manager exited with ${code}`)));
+    });
+    wmExited.catch(() => {});
     try {
       // Slow on a machine busy with other tests.
-      await waitUntil(() => desktop.xprop(["-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), {
-        what: "the window manager",
-        timeoutMs: 30000,
-      });
+      await Promise.race([
+        waitUntil(() => desktop.xprop(["-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), {
+          what: "the window manager",
+          timeoutMs: 30000,
+        }),
+        wmExited,
+      ]);
     } catch (error) {
       await desktop.stop();
       throw new Error(`${error.message} on ${desktop.display}: ${fs.readFileSync(wmLog, "utf8")}`);
