@@ -40,6 +40,8 @@ try {
   const source = path.join(dir, "source.pdf");
   const saved = path.join(dir, "saved.pdf");
   const copied = path.join(dir, "copied.pdf");
+  // Only files chosen in the Save dialog may be written; the benchmark grants its own.
+  await app.grant([source, saved], { write: true });
   // Write the page's bytes out once through the save itself (verified below
   // against a second save), to have an identical source for cp.
   await app.run((target) => hostBridge.invoke("save_pdf", window.__body, { headers: { "x-save-path": encodeURIComponent(target) } }), source);
