@@ -101,7 +101,14 @@ describe("bookmarks", () => {
       return [input.value, input.selectionStart, input.selectionEnd, PDFViewerApplication.viewsManager.visibleView];
     });
     assert.deepEqual(editing, ["Page 3", 0, 6, 2]);
-    await desktop.type(mainWindow, "  Chapter 日本  ");
+    // Typed over the selected title; the Japanese text arrives as an input
+    // method would deliver it (xdotool's keymap tricks lose such characters).
+    await desktop.type(mainWindow, "  Chapter ");
+    await app.waitFor(() => document.activeElement.value === "  Chapter ");
+    await app.run(() => {
+      const input = document.activeElement;
+      input.value += "日本  ";
+    });
     await desktop.keys(mainWindow, "Return");
     await app.waitFor(() => !document.querySelector(".vl-bm-input"));
     assert.deepEqual(await panel(), ["vlSaveBookmarksRow", "vlAddBookmarkRow", "Chapter 日本[✎×]"]);
@@ -129,7 +136,7 @@ describe("bookmarks", () => {
     const result = await app.launchAgain([file("outlined.pdf")]);
     assert.equal(result.code, 0);
     await waitShown(app, file("outlined.pdf"));
-    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 5);
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .vl-bookmark").length === 5);
     assert.deepEqual(await panel(), ["vlAddBookmarkRow", "One[×](One.a[×] One.b[×])", "Two[×]", "Three[×]"]);
 
     await clickControl(2, "Delete"); // One.b
@@ -160,7 +167,13 @@ describe("bookmarks", () => {
     await desktop.keys(question, "Return");
     await app.waitFor(() => document.getElementById("veliraToast")?.classList.contains("vl-show"));
     assert.equal(await app.run(() => document.getElementById("veliraToast").textContent), "Saved outlined.pdf");
-    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow") && document.querySelectorAll("#outlinesView .treeItem").length === 2);
+    // The reloaded document's panel, once the page has taken it over again.
+    await app.waitFor(
+      () =>
+        !document.getElementById("vlSaveBookmarksRow") &&
+        document.getElementById("vlAddBookmarkRow") &&
+        document.querySelectorAll("#outlinesView .vl-bookmark").length === 2,
+    );
 
     const written = fs.readFileSync(file("outlined.pdf"));
     const check = qpdfCheck(written);
