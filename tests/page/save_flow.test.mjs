@@ -3,7 +3,7 @@
 // failed or cancelled save leaves behind.
 
 import assert from "node:assert/strict";
-import { beforeEach, test } from "node:test";
+import { beforeEach, mock, test } from "node:test";
 
 const log = [];
 const host = {
@@ -53,7 +53,7 @@ globalThis.document = {
 console.error = () => {};
 
 const tm = await import("../../src/web/tab_manager.mjs");
-const { veliraSaveFile } = await import("../../src/web/save_flow.mjs");
+const { showToast, veliraSaveFile } = await import("../../src/web/save_flow.mjs");
 const bytes = new Uint8Array([37, 80, 68, 70]);
 const settled = () => tm.queueViewerOp(async () => {});
 
@@ -117,4 +117,22 @@ test("with no tab the engine's name is proposed, else document.pdf", async () =>
   await veliraSaveFile(bytes, "engine-name.pdf");
   await veliraSaveFile(bytes, "");
   assert.deepEqual(log, ["dialog engine-name.pdf", "dialog document.pdf"]);
+});
+
+test("a second toast within 3 s replaces the first and is shown its own full 3 s", () => {
+  mock.timers.enable({ apis: ["setTimeout"] });
+  try {
+    showToast("Saved a.pdf");
+    const toast = document.getElementById("veliraToast");
+    mock.timers.tick(2000);
+    showToast("Saved b.pdf");
+    assert.equal(document.getElementById("veliraToast"), toast, "one toast element");
+    assert.equal(toast.textContent, "Saved b.pdf");
+    mock.timers.tick(2999);
+    assert.ok(toast.classList.contains("vl-show"));
+    mock.timers.tick(1);
+    assert.ok(!toast.classList.contains("vl-show"));
+  } finally {
+    mock.timers.reset();
+  }
 });
