@@ -180,7 +180,14 @@ describe("one window of tabs", () => {
       window.__loaded = [];
       PDFViewerApplication.eventBus.on("documentloaded", () => window.__loaded.push(PDFViewerApplication.url));
     });
-    await keys("ctrl+Tab", "ctrl+Tab", "ctrl+Tab");
+    // Three presses in one task: a burst faster than any open (the X path of
+    // the key is covered above).
+    await app.run(() => {
+      for (let i = 0; i < 3; i++) {
+        const event = new KeyboardEvent("keydown", { key: "Tab", ctrlKey: true, bubbles: true, cancelable: true });
+        document.getElementById("viewerContainer").dispatchEvent(event);
+      }
+    });
     await waitShown(app, file("three.pdf"));
     await new Promise((resolve) => setTimeout(resolve, 300));
     const loaded = await app.run(() => window.__loaded.map((url) => decodeURIComponent(url).split("/").at(-1)));
