@@ -101,12 +101,12 @@ std::optional<std::string> check_writable(const std::string& path, const struct 
   return std::nullopt;
 }
 
-OwnedFd open_exclusive(const std::string& path, mode_t mode) {
+UniqueFd open_exclusive(const std::string& path, mode_t mode) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  return OwnedFd(fd);
+  return UniqueFd(fd);
 }
 
 // The longest file name the folder of `path` takes.
@@ -129,24 +129,24 @@ std::uint32_t random_word() {
 // Creates the temporary file exclusively: `next_name` names the file to
 // try (false with `error` set when it cannot); a name someone else takes
 // meanwhile is tried again, `attempts` times in all.
-OwnedFd create_temporary(const std::function<bool(std::string&, int&)>& next_name, int attempts, mode_t mode,
+UniqueFd create_temporary(const std::function<bool(std::string&, int&)>& next_name, int attempts, mode_t mode,
                          std::string& temporary, int& error) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (!next_name(temporary, error)) return OwnedFd();
-    OwnedFd fd = open_exclusive(temporary, mode);
+    if (!next_name(temporary, error)) return UniqueFd();
+    UniqueFd fd = open_exclusive(temporary, mode);
     if (fd || errno != EEXIST) {
       error = errno;
       return fd;
     }
   }
   error = EEXIST;
-  return OwnedFd();
+  return UniqueFd();
 }
 
 // "<name>.vl-saving" beside the target. A leftover from an earlier save
 // (even a planted symbolic link) is removed first — unlink(2) never
 // follows — and the file is created anew, never opened through a link.
-OwnedFd create_suffixed(const std::string& target, mode_t mode, std::string& temporary, int& error) {
+UniqueFd create_suffixed(const std::string& target, mode_t mode, std::string& temporary, int& error) {
   const auto clear_leftover = [&](std::string& name, int& code) {
     name = target + std::string(kTemporarySuffix);
     if (::unlink(name.c_str()) == 0 || errno == ENOENT) return true;
@@ -158,7 +158,7 @@ OwnedFd create_suffixed(const std::string& target, mode_t mode, std::string& tem
 
 // A name too long for the suffix: a shortened, unique name in the same
 // folder, "<start of the name>.<8 hex digits>.vl-saving".
-OwnedFd create_shortened(const std::string& target, std::size_t name_max, mode_t mode, std::string& temporary,
+UniqueFd create_shortened(const std::string& target, std::size_t name_max, mode_t mode, std::string& temporary,
                          int& error) {
   const std::string_view name = last_component(target);
   constexpr std::size_t kTag = 9;  // "." and 8 hex digits
@@ -191,7 +191,7 @@ void copy_ownership(int fd, const struct stat& from) {
 // Makes the rename itself durable. Failing here changes nothing for the
 // user (the new file is in place), so errors are not reported.
 void sync_folder(const std::string& path) {
-  const OwnedFd fd(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd fd(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return;
   while (::fsync(fd.get()) != 0 && errno == EINTR) {
   }
@@ -208,11 +208,6 @@ std::string system_error_text(int code) {
     message.pop_back();
   }
   return message + " (os error " + std::to_string(code) + ")";
-}
-
-void OwnedFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
 }
 
 std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {
@@ -244,7 +239,7 @@ std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::st
   std::string temporary;
   int code = 0;
   const std::size_t name_max = name_max_of(resolved);
-  OwnedFd fd = last_component(resolved).size() + kTemporarySuffix.size() <= name_max
+  UniqueFd fd = last_component(resolved).size() + kTemporarySuffix.size() <= name_max
                    ? create_suffixed(resolved, mode, temporary, code)
                    : create_shortened(resolved, name_max, mode, temporary, code);
   if (!fd) {
@@ -255,7 +250,7 @@ std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::st
   return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(fd)));
 }
 
-AtomicSave::AtomicSave(std::string target, std::string temporary, OwnedFd fd)
+AtomicSave::AtomicSave(std::string target, std::string temporary, UniqueFd fd)
     : target_(std::move(target)), temporary_(std::move(temporary)), fd_(std::move(fd)) {}
 
 AtomicSave::~AtomicSave() {

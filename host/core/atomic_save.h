@@ -11,34 +11,13 @@
 #include <string>
 #include <utility>
 
+#include "host/core/unique_fd.h"
+
 namespace velira {
 
 // The system's message for an errno value followed by " (os error N)",
 // e.g. "No such file or directory (os error 2)". Thread-safe.
 std::string system_error_text(int code);
-
-// An open file descriptor, closed with its owner.
-class OwnedFd {
- public:
-  OwnedFd() = default;
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
 
 class AtomicSave {
  public:
@@ -58,13 +37,13 @@ class AtomicSave {
   const std::string& temporary_path() const { return temporary_; }
 
  private:
-  AtomicSave(std::string target, std::string temporary, OwnedFd fd);
+  AtomicSave(std::string target, std::string temporary, UniqueFd fd);
   // Closes and removes the temporary file, keeps `text` for later calls.
   std::string fail(std::string text);
 
   std::string target_;
   std::string temporary_;
-  OwnedFd fd_;
+  UniqueFd fd_;
   std::optional<std::string> failed_;
   bool committed_ = false;
   // Bytes written so far, and where the writeback not yet started begins.
