@@ -3,6 +3,9 @@
 // foot of the secondary menu. Each is skipped when the element it attaches
 // to is missing.
 
+import { makeButton } from "./dom.mjs";
+import { quietly } from "./tab_manager.mjs";
+
 const SIDEBAR_VIEW_OUTLINE = 2;
 
 const SVG_NS = "http://www.w3.org/2000/svg";
@@ -30,12 +33,13 @@ export function addEmptyState() {
 export function addBookmarksButton() {
   const downloadButton = document.getElementById("downloadButton");
   if (!downloadButton) return;
-  const button = document.createElement("button");
+  const button = makeButton({
+    className: "toolbarButton",
+    title: "Bookmarks",
+    label: "Bookmarks",
+    onClick: () => window.PDFViewerApplication?.viewsManager?.switchView(SIDEBAR_VIEW_OUTLINE, true),
+  });
   button.id = "veliraAddBookmark";
-  button.className = "toolbarButton";
-  button.type = "button";
-  button.title = "Bookmarks";
-  button.setAttribute("aria-label", "Bookmarks");
   const svg = document.createElementNS(SVG_NS, "svg");
   svg.setAttribute("viewBox", "0 0 16 16");
   svg.setAttribute("aria-hidden", "true");
@@ -44,27 +48,22 @@ export function addBookmarksButton() {
   path.setAttribute("d", BOOKMARK_PATH);
   svg.append(path);
   button.append(svg);
-  button.addEventListener("click", () => {
-    window.PDFViewerApplication?.viewsManager?.switchView(SIDEBAR_VIEW_OUTLINE, true);
-  });
   downloadButton.before(button);
 }
 
 export function addAboutEntry() {
   const menu = document.getElementById("secondaryToolbarButtonContainer");
   if (!menu) return;
-  const entry = document.createElement("button");
-  entry.className = "secondaryToolbarButton";
-  entry.type = "button";
+  const entry = makeButton({
+    className: "secondaryToolbarButton",
+    onClick: () => {
+      window.PDFViewerApplication?.secondaryToolbar?.close();
+      quietly(() => globalThis.hostBridge.invoke("show_about"));
+    },
+  });
   entry.setAttribute("role", "menuitem");
   const label = document.createElement("span");
   label.textContent = "About Velira PDF";
   entry.append(label);
-  entry.addEventListener("click", () => {
-    window.PDFViewerApplication?.secondaryToolbar?.close();
-    Promise.resolve()
-      .then(() => globalThis.hostBridge.invoke("show_about"))
-      .catch(() => {});
-  });
   menu.append(entry);
 }

@@ -5,6 +5,7 @@
 // writes them into the file.
 
 import { applyDirtyRule, bookmarkItem, defaultTitle, fingerprintKey, pruneOutline, retireEdits } from "./bookmark_edits.mjs";
+import { makeButton } from "./dom.mjs";
 import { activeTab, documentTabId, updateChrome } from "./tab_manager.mjs";
 
 const SIDEBAR_VIEW_OUTLINE = 2;
@@ -58,18 +59,18 @@ export async function renderMergedOutline() {
   decorateOutlineRows(tab, tree, bookmarks.length);
 }
 
+// A row control: its click never reaches the row's link or the engine.
 export function makeRowButton(glyph, label, onClick) {
-  const button = document.createElement("button");
-  button.type = "button";
-  button.textContent = glyph;
-  button.title = label;
-  button.setAttribute("aria-label", label);
-  button.addEventListener("click", (event) => {
-    event.preventDefault();
-    event.stopPropagation();
-    onClick();
+  return makeButton({
+    text: glyph,
+    title: label,
+    label,
+    onClick: (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      onClick();
+    },
   });
-  return button;
 }
 
 export function attachRowControls(row, buttons) {
@@ -83,11 +84,7 @@ export function attachRowControls(row, buttons) {
 function actionRow(id, text, tooltip, onClick) {
   const row = document.createElement("div");
   row.id = id;
-  const button = document.createElement("button");
-  button.type = "button";
-  button.textContent = text;
-  button.title = tooltip;
-  button.addEventListener("click", () => onClick(button));
+  const button = makeButton({ text, title: tooltip, onClick: () => onClick(button) });
   row.append(button);
   return row;
 }

@@ -5,7 +5,7 @@
 // its own file was replaced.
 
 import { retireEdits } from "./bookmark_edits.mjs";
-import { activateTab, activeTab, baseName, documentTab, normPath, queueViewerOp, showError, updateChrome } from "./tab_manager.mjs";
+import { activateTab, activeTab, baseName, documentTab, normPath, queueEngineTask, showError, updateChrome } from "./tab_manager.mjs";
 
 const TOAST_MS = 3000;
 let toastTimer = null;
@@ -46,12 +46,7 @@ export async function veliraSaveFile(data, suggestedName) {
   const closing = !!engine()?._savingBeforeClose;
   try {
     if (sameFile && !closing) {
-      await queueViewerOp(async () => {
-        await engine().initializedPromise;
-        await engine()
-          .close()
-          .catch(() => {});
-      });
+      await queueEngineTask((app) => app.close().catch(() => {}));
     }
     const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
     await globalThis.hostBridge.invoke("save_pdf", bytes, { headers: { "x-save-path": encodeURIComponent(target) } });

@@ -58,6 +58,16 @@ export function quietly(call) {
   }
 }
 
+// Queues `action` for the initialised engine. A task overtaken by later user
+// actions (`stillWanted` false before or after the wait) does nothing.
+export function queueEngineTask(action, stillWanted = () => true) {
+  return queueViewerOp(async () => {
+    if (!stillWanted()) return;
+    await engine().initializedPromise;
+    if (stillWanted()) await action(engine());
+  });
+}
+
 export function showError(text) {
   quietly(() => bridge().dialog.message(text, { title: APP_NAME, kind: "error" }));
 }
@@ -97,12 +107,7 @@ export function activateTab(id, { reload = false } = {}) {
     activeTabId = id;
     updateChrome();
   }
-  queueViewerOp(async () => {
-    if (activeTabId !== id) return;
-    await engine().initializedPromise;
-    if (activeTabId !== id) return;
-    await openInEngine(tab);
-  });
+  queueEngineTask(() => openInEngine(tab), () => activeTabId === id);
 }
 
 export async function closeTab(id) {
@@ -124,15 +129,13 @@ export async function closeTab(id) {
   }
   activeTabId = null;
   updateChrome();
-  queueViewerOp(async () => {
-    if (activeTabId !== null) return;
-    await engine().initializedPromise;
-    if (activeTabId !== null) return;
-    await engine()
-      .close()
-      .catch(() => {});
-    documentTabId = null;
-  });
+  queueEngineTask(
+    async (app) => {
+      await app.close().catch(() => {});
+      documentTabId = null;
+    },
+    () => activeTabId === null,
+  );
 }
 
 export function openPaths(paths) {

@@ -3,6 +3,8 @@
 // focus (the viewer keeps it), keeps the active tab in sight, and turns the
 // vertical mouse wheel into sideways scrolling.
 
+import { makeButton } from "./dom.mjs";
+
 const MIDDLE_BUTTON = 1;
 
 export function createTabStrip() {
@@ -42,14 +44,14 @@ function tabElement(tab, active, actions) {
   name.className = "vl-tab-name";
   name.textContent = tab.name;
 
-  const close = document.createElement("button");
-  close.className = "vl-tab-close";
-  close.type = "button";
-  close.textContent = "×";
-  close.setAttribute("aria-label", `Close ${tab.name}`);
-  close.addEventListener("click", (event) => {
-    event.stopPropagation();
-    actions.close(tab.id);
+  const close = makeButton({
+    className: "vl-tab-close",
+    text: "×",
+    label: `Close ${tab.name}`,
+    onClick: (event) => {
+      event.stopPropagation();
+      actions.close(tab.id);
+    },
   });
 
   element.append(name, close);
@@ -57,14 +59,7 @@ function tabElement(tab, active, actions) {
 }
 
 function addButton(actions) {
-  const add = document.createElement("button");
-  add.className = "vl-tab-add";
-  add.type = "button";
-  add.textContent = "+";
-  add.title = "Open PDF (Ctrl+O)";
-  add.setAttribute("aria-label", "Open PDF");
-  add.addEventListener("click", () => actions.open());
-  return add;
+  return makeButton({ className: "vl-tab-add", text: "+", title: "Open PDF (Ctrl+O)", label: "Open PDF", onClick: () => actions.open() });
 }
 
 // Scrolls the strip (and nothing around it) so the active tab is whole in view.
