@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, tempDir } from "../lib/app.mjs";
-import { Desktop, pause, waitUntil } from "../lib/desktop.mjs";
+import { tempDir } from "../lib/app.mjs";
+import { pause, startOnDesktop, waitUntil } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { waitShown } from "../lib/tabs.mjs";
 import { mutoolOutline, qpdfCheck } from "../engine/support/tools.mjs";
@@ -22,6 +22,7 @@ describe("bookmarks", () => {
   let app;
   let pid;
   let mainWindow;
+  let session;
   let dir;
   const file = (name) => path.join(dir, name);
   const fileOutline = (name) => mutoolOutline(fs.readFileSync(file(name)));
@@ -29,14 +30,11 @@ describe("bookmarks", () => {
     dir = tempDir("velira-bookmarks-");
     makeDocument(file("plain.pdf"), { pages: 5 });
     makeDocument(file("outlined.pdf"), { pages: 5, outline: OUTLINE });
-    desktop = await Desktop.start();
-    app = await App.start({ env: { DISPLAY: desktop.display }, args: [file("plain.pdf")] });
-    pid = app.programPid();
-    mainWindow = await desktop.waitForWindow(pid, "plain.pdf — Velira PDF");
+    session = await startOnDesktop({ args: [file("plain.pdf")], title: "plain.pdf — Velira PDF" });
+    ({ desktop, app, pid, mainWindow } = session);
   });
   after(async () => {
-    await app?.quit();
-    await desktop?.stop();
+    await session?.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   });
 

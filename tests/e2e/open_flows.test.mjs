@@ -6,8 +6,8 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, PROGRAM, tempDir } from "../lib/app.mjs";
-import { Desktop, pause, waitUntil } from "../lib/desktop.mjs";
+import { PROGRAM, tempDir } from "../lib/app.mjs";
+import { pause, startOnDesktop, waitUntil } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { activeName, tabNames, waitShown } from "../lib/tabs.mjs";
 
@@ -18,6 +18,7 @@ describe("open flows on a desktop", () => {
   let app;
   let pid;
   let mainWindow;
+  let session;
   let dir;
   const file = (name) => path.join(dir, name);
   before(async () => {
@@ -25,15 +26,12 @@ describe("open flows on a desktop", () => {
     for (const name of ["first.pdf", "second.pdf", "third.pdf", "fourth.pdf"]) makeDocument(file(name), { pages: 2 });
     fs.writeFileSync(file("notes.txt"), "not a PDF");
     fs.mkdirSync(file("folder"));
-    desktop = await Desktop.start();
-    app = await App.start({ env: { DISPLAY: desktop.display } });
-    pid = app.programPid();
-    mainWindow = await desktop.waitForWindow(pid, "Velira PDF");
+    session = await startOnDesktop();
+    ({ desktop, app, pid, mainWindow } = session);
     await desktop.xdotool("windowmove", "--sync", mainWindow, "0", "0");
   });
   after(async () => {
-    await app?.quit();
-    await desktop?.stop();
+    await session?.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
@@ -133,19 +131,17 @@ describe("the window's close guard", () => {
   let app;
   let pid;
   let mainWindow;
+  let session;
   let dir;
   before(async () => {
     dir = tempDir("velira-close-");
     const files = ["first.pdf", "second.pdf", "third.pdf"].map((name) => path.join(dir, name));
     for (const name of files) makeDocument(name, { pages: 1 });
-    desktop = await Desktop.start();
-    app = await App.start({ env: { DISPLAY: desktop.display }, args: files });
-    pid = app.programPid();
-    mainWindow = await desktop.waitForWindow(pid, "third.pdf — Velira PDF");
+    session = await startOnDesktop({ args: files, title: "third.pdf — Velira PDF" });
+    ({ desktop, app, pid, mainWindow } = session);
   });
   after(async () => {
-    await app?.quit();
-    await desktop?.stop();
+    await session?.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   });
 

@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { App, tempDir } from "../lib/app.mjs";
-import { Desktop } from "../lib/desktop.mjs";
+import { startOnDesktop } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { viewState } from "../lib/viewer.mjs";
 import { Key, activeName, dialogsSeen, recordDialogs, tabNames, tabState, waitNoDocument, waitShown } from "../lib/tabs.mjs";
@@ -77,15 +77,12 @@ describe("one window of tabs", () => {
   let desktop;
   let app;
   let mainWindow;
+  let session;
   before(async () => {
-    desktop = await Desktop.start();
-    app = await App.start({ env: { DISPLAY: desktop.display } });
-    mainWindow = await desktop.waitForWindow(app.programPid(), "Velira PDF");
+    session = await startOnDesktop();
+    ({ desktop, app, mainWindow } = session);
   });
-  after(async () => {
-    await app?.quit();
-    await desktop?.stop();
-  });
+  after(() => session?.stop());
   const keys = (...chords) => desktop.keys(mainWindow, ...chords);
   const waitActive = (name) =>
     app.waitFor((name) => document.querySelector("#veliraTabBar .vl-active .vl-tab-name")?.textContent === name, { args: [name] });

@@ -8,6 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
+import { App } from "./app.mjs";
 
 const run = promisify(execFile);
 
@@ -209,6 +210,27 @@ export class Desktop {
     for (const child of [this.wm, this.xvfb]) {
       if (child && child.exitCode === null && child.signalCode === null) child.kill();
     }
+  }
+}
+
+// The program started on a desktop of its own, with its main window (titled
+// `title`) shown: { desktop, app, pid, mainWindow, stop }.
+export async function startOnDesktop({ args = [], title = "Velira PDF" } = {}) {
+  const desktop = await Desktop.start();
+  let app;
+  try {
+    app = await App.start({ env: { DISPLAY: desktop.display }, args });
+    const pid = app.programPid();
+    const mainWindow = await desktop.waitForWindow(pid, title);
+    const stop = async () => {
+      await app.quit();
+      await desktop.stop();
+    };
+    return { desktop, app, pid, mainWindow, stop };
+  } catch (error) {
+    await app?.quit();
+    await desktop.stop();
+    throw error;
   }
 }
 
