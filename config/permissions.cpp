@@ -32,6 +32,7 @@ const std::map<std::string_view, std::vector<Grant>, std::less<>>& table() {
       {"dialog.message", {kBothWindows}},
       {"dialog.open", {kBothWindows}},
       {"dialog.save", {kBothWindows}},
+      {"file.same", {kBothWindows}},
       // Within the URL scope below.
       {"opener.open_url", {kBothWindows}},
   };

@@ -153,6 +153,13 @@
       message: (text, options) => messageBox(text, options, "ok").then(() => undefined),
       // OK and Cancel; true only for OK.
       confirm: (text, options) => messageBox(text, options, "ok_cancel"),
+      // Save, Don't Save and Cancel: fulfils with "save", "discard" or "cancel".
+      askToSave: (text, options) => messageBox(text, options, "save_discard_cancel"),
+    },
+    file: {
+      // Whether saving to `target` replaces the file read as `open` (through
+      // a symbolic link or "..", say); both must be paths the user handed over.
+      replacesOpenFile: (target, open) => operation("file.same", { target: String(target), open: String(open) }),
     },
     window: {
       setTitle: (title) => operation("window.set_title", { title: String(title) }),

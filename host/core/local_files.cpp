@@ -1,5 +1,9 @@
 #include "host/core/local_files.h"
 
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
 #include "host/core/atomic_save.h"
 #include "host/core/percent_encoding.h"
 #include "host/core/utf8.h"
@@ -67,6 +71,22 @@ std::optional<std::string> save_streamed(const std::string& path, const BodyRead
     if (auto failed = save->write(buffer.data(), *got)) return failed;
   }
   return save->commit();
+}
+
+namespace {
+
+std::optional<std::string> resolved_path(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+}  // namespace
+
+bool replaces_same_file(const std::string& target, const std::string& open) {
+  const auto a = resolved_path(target);
+  const auto b = resolved_path(open);
+  return a && b && *a == *b;
 }
 
 }  // namespace velira

@@ -49,4 +49,10 @@ SaveTarget save_target(const CommandRequest& request, const PathGrants& grants);
 // Empty on success, otherwise the error text for the page.
 std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body);
 
+// Whether saving to `target` replaces the file read through `open`: both
+// name the same directory entry once symbolic links and "." / ".." are
+// resolved (a save follows links in its target). A hard link is another
+// entry, which a save detaches; a path that names nothing is never the same.
+bool replaces_same_file(const std::string& target, const std::string& open);
+
 }  // namespace velira

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/app_config.h"
 #include "host/core/call_args.h"
@@ -25,6 +26,50 @@ std::optional<GtkMessageType> message_type(const std::string& kind) {
   return std::nullopt;
 }
 
+struct MessageButton {
+  const char* label;
+  int response;
+  const char* answer;  // what the page hears for the three-way set
+};
+
+// A box's buttons, in the order they are laid out. OK and OK/Cancel answer
+// true only for OK; the unsaved-changes question answers "save", "discard"
+// or "cancel".
+struct MessageButtons {
+  std::vector<MessageButton> buttons;
+  int default_response;
+  bool three_way = false;
+};
+
+std::optional<MessageButtons> message_buttons(const std::string& name) {
+  if (name == "ok") return MessageButtons{{{"_OK", GTK_RESPONSE_OK, nullptr}}, GTK_RESPONSE_OK};
+  if (name == "ok_cancel") {
+    return MessageButtons{{{"_Cancel", GTK_RESPONSE_CANCEL, nullptr}, {"_OK", GTK_RESPONSE_OK, nullptr}},
+                          GTK_RESPONSE_OK};
+  }
+  if (name == "save_discard_cancel") {
+    return MessageButtons{{{"Do_n't Save", GTK_RESPONSE_REJECT, "discard"},
+                           {"_Cancel", GTK_RESPONSE_CANCEL, "cancel"},
+                           {"_Save", GTK_RESPONSE_ACCEPT, "save"}},
+                          GTK_RESPONSE_ACCEPT,
+                          true};
+  }
+  return std::nullopt;
+}
+
+struct MessageReply {
+  ReplyPtr reply;
+  MessageButtons buttons;
+
+  json answer(int response) const {
+    if (!buttons.three_way) return response == GTK_RESPONSE_OK;
+    for (const auto& button : buttons.buttons) {
+      if (button.response == response) return button.answer;
+    }
+    return "cancel";
+  }
+};
+
 void show_message(AppWindow& caller, const Call& call, ReplyPtr reply) {
   ArgReader args("dialog.message", call.args);
   const auto text = args.string("text");
@@ -40,28 +85,31 @@ void show_message(AppWindow& caller, const Call& call, ReplyPtr reply) {
     reply->reject(args.error("unknown kind " + kind + " (info, warning or error)"));
     return;
   }
-  const bool confirm = buttons == "ok_cancel";
-  if (!confirm && buttons != "ok") {
-    reply->reject(args.error("unknown buttons " + buttons + " (ok or ok_cancel)"));
+  const auto button_set = message_buttons(buttons);
+  if (!button_set) {
+    reply->reject(args.error("unknown buttons " + buttons + " (ok, ok_cancel or save_discard_cancel)"));
     return;
   }
   GtkWidget* dialog = gtk_message_dialog_new(caller.gtk_window(),
                                              GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             *type, confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                             text.c_str());
+                                             *type, GTK_BUTTONS_NONE, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? std::string(config::kProductName).c_str()
                                                          : title.c_str());
-  // Return answers OK, Escape (or closing the box) Cancel.
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK)) {
-    gtk_widget_grab_focus(ok);
+  for (const auto& button : button_set->buttons) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.response);
   }
-  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* box, int response, ReplyPtr* answer) {
-                          guarded("message box answer", [&] { (*answer)->resolve(response == GTK_RESPONSE_OK); });
+  // Return gives the first answer (OK, Save); Escape or closing the box cancels.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), button_set->default_response);
+  if (GtkWidget* first = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), button_set->default_response)) {
+    gtk_widget_grab_focus(first);
+  }
+  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* box, int response, MessageReply* answer) {
+                          guarded("message box answer", [&] { answer->reply->resolve(answer->answer(response)); });
                           gtk_widget_destroy(GTK_WIDGET(box));
                         }),
-                        new ReplyPtr(std::move(reply)),
-                        [](gpointer data, GClosure*) { delete static_cast<ReplyPtr*>(data); }, GConnectFlags(0));
+                        new MessageReply{std::move(reply), *button_set},
+                        [](gpointer data, GClosure*) { delete static_cast<MessageReply*>(data); },
+                        GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
 }
 

@@ -48,6 +48,33 @@ SerialQueue& save_queue() {
   return queue;
 }
 
+// Looking files up can block (a hung network mount): a worker answers.
+SerialQueue& lookup_queue() {
+  static SerialQueue queue;
+  return queue;
+}
+
+void add_file_operations(RouteTable& routes, const PathGrants& grants) {
+  // Whether a save to `target` would replace the file read as `open`; only
+  // for paths the user handed over or picked.
+  routes.add(RouteKind::Operation, "file.same", [&grants](const Call& call, ReplyPtr reply) {
+    ArgReader args("file.same", call.args);
+    const std::string target = args.required_string("target", true);
+    const std::string open = args.required_string("open", true);
+    if (!args.ok()) {
+      reply->reject(args.error("target and open must be non-empty strings"));
+      return;
+    }
+    for (const auto& path : {target, open}) {
+      if (!grants.may_read(path)) {
+        reply->reject("file.same: " + path + " was not opened or chosen by the user");
+        return;
+      }
+    }
+    lookup_queue().push([target, open, reply] { reply->resolve(replaces_same_file(target, open)); });
+  });
+}
+
 void add_event_operations(RouteTable& routes, const WindowRegistry& windows) {
   // Events go to every page; the page keeps its own listener list, so the
   // host only has to say whether listening is allowed.
@@ -137,6 +164,7 @@ void register_routes(RouteTable& routes, const RouteContext& context) {
   add_event_operations(routes, context.windows);
   add_window_operations(routes, context.windows);
   add_dialog_operations(routes, context.windows, context.grants);
+  add_file_operations(routes, context.grants);
   add_opener_operations(routes, context.windows);
   if (context.automation) add_test_operations(routes, context.grants);
 }

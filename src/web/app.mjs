@@ -540,22 +540,25 @@ export const PDFViewerApplication = {
   },
 
   async downloadOrSave() {
-    if (!this.downloadManager) return;
+    if (!this.downloadManager) return false;
     const { classList } = this.appConfig.appContainer;
     classList.add("wait");
     try {
       const edited = (this.pdfDocument?.annotationStorage.size ?? 0) > 0 || this._saveOptions !== null;
-      await (edited ? this.save() : this.download());
+      return await (edited ? this.save() : this.download());
     } finally {
       classList.remove("wait");
     }
   },
 
+  // Both fulfil with whether the bytes were written.
   async save() {
-    if (!this.downloadManager || this._saveInProgress) return;
+    if (!this.downloadManager || this._saveInProgress) return false;
     this._saveInProgress = true;
+    const pdfDocument = this.pdfDocument;
+    const hadChanges = this._annotationStorageModified;
     try {
-      const data = await this.pdfDocument.saveDocument(this._saveOptions);
+      const data = await pdfDocument.saveDocument(this._saveOptions);
       let written;
       if (typeof window.veliraSaveFile === "function") {
         written = await window.veliraSaveFile(data, this.filename);
@@ -563,28 +566,33 @@ export const PDFViewerApplication = {
         this.downloadManager.download(data, this.baseUrl, this.filename);
         written = true;
       }
-      if (written) this.eventBus.dispatch("veliradocumentsaved", { source: this });
+      if (written) {
+        this.eventBus.dispatch("veliradocumentsaved", { source: this });
+      } else if (hadChanges && this.pdfDocument === pdfDocument) {
+        // Serialising marked the changes saved; nothing was written.
+        this._annotationStorageModified = true;
+      }
+      return written === true;
     } catch (reason) {
       console.error("Error when saving the document:", reason);
-      await this.download();
+      return await this.download();
     } finally {
       this._saveInProgress = false;
     }
   },
 
   async download() {
-    if (!this.downloadManager) return;
+    if (!this.downloadManager) return false;
     let data = null;
     try {
       data = await (this.pdfDocument ?? this.pdfLoadingTask)?.getData();
     } catch {
       data = null;
     }
-    if (data && typeof window.veliraSaveFile === "function") {
-      await window.veliraSaveFile(data, this.filename);
-      return;
-    }
-    if (data) this.downloadManager.download(data, this.baseUrl, this.filename);
+    if (!data) return false;
+    if (typeof window.veliraSaveFile === "function") return (await window.veliraSaveFile(data, this.filename)) === true;
+    this.downloadManager.download(data, this.baseUrl, this.filename);
+    return true;
   },
 
   // The engine's file name: the loader's, else the last part of the URL.

@@ -3,6 +3,7 @@
 // the engine's own Open entries), the window's close guard and the keyboard
 // shortcuts taken before the engine's own key handling.
 
+import { settleFormChanges } from "./form_changes.mjs";
 import {
   activeTabId,
   closeTab,
@@ -12,6 +13,7 @@ import {
   pickAndOpen,
   quietly,
   tabs,
+  tabWithFormChanges,
   unsavedChangesText,
 } from "./tab_manager.mjs";
 
@@ -27,15 +29,24 @@ export function closeGuardText(dirtyTabs) {
     : `${dirtyTabs.length} open PDFs have bookmark changes that were not saved. Close anyway?`;
 }
 
-// Holds the window open while bookmark changes are unsaved, until the user
-// agrees to lose them.
+// Holds the window open while changes are unsaved: form changes in the
+// open document ask Save, Don't Save or Cancel (one question, which names
+// the other tabs' unsaved bookmark edits too); bookmark edits alone ask
+// whether to lose them.
 export function installCloseGuard() {
   quietly(() =>
     bridge().window.onCloseRequested(async (event) => {
       const dirty = tabs.filter((tab) => tab.bookmarksDirty === true);
-      if (dirty.length === 0) return;
+      const formTab = tabWithFormChanges();
+      if (!formTab && dirty.length === 0) return;
       event.preventDefault();
-      if (await confirmWarning(closeGuardText(dirty))) quietly(() => bridge().window.destroy());
+      const goAhead = formTab
+        ? await settleFormChanges(
+            formTab,
+            dirty.filter((tab) => tab !== formTab),
+          )
+        : await confirmWarning(closeGuardText(dirty));
+      if (goAhead) quietly(() => bridge().window.destroy());
     }),
   );
 }

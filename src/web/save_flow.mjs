@@ -32,6 +32,19 @@ export function savingTab() {
   return engine()?._savingBeforeClose ? documentTab() : activeTab();
 }
 
+// The target replaces the tab's file when it names it, or when the host finds
+// it is that file under another name (a symbolic link, "..").
+async function replacesTabFile(target, tab) {
+  if (!tab) return false;
+  if (normPath(target) === normPath(tab.path)) return true;
+  try {
+    return (await globalThis.hostBridge.file.replacesOpenFile(target, tab.path)) === true;
+  } catch (error) {
+    console.error("Velira PDF: couldn't compare", target, "with", tab.path, error);
+    return false;
+  }
+}
+
 export async function veliraSaveFile(data, suggestedName) {
   const tab = savingTab();
   const target = await globalThis.hostBridge.dialog.save({
@@ -39,7 +52,7 @@ export async function veliraSaveFile(data, suggestedName) {
     filters: [{ name: "PDF", extensions: ["pdf"] }],
   });
   if (typeof target !== "string" || !target) return false;
-  const sameFile = !!tab && normPath(target) === normPath(tab.path);
+  const sameFile = await replacesTabFile(target, tab);
   // A save run by the document's own close needs no close of its own (and
   // must not wait for the queue it runs in); nor does it reload a tab that is
   // no longer shown.

@@ -5,6 +5,7 @@
 // back where the user left it. The tab strip, the window title and the empty
 // state follow the list at once; the document follows through the queue.
 
+import { formChangesPending, settleFormChanges } from "./form_changes.mjs";
 import { baseName, isPdfPath, normPath } from "./tab_paths.mjs";
 import { drawTabStrip } from "./tab_strip.mjs";
 
@@ -21,6 +22,8 @@ export let activeTabId = null;
 export let documentTabId = null;
 let tabSeq = 0;
 let viewerOp = Promise.resolve();
+let decisions = Promise.resolve();
+let questionUp = false;
 let lastTitle = null;
 
 const bridge = () => globalThis.hostBridge;
@@ -99,10 +102,43 @@ async function openInEngine(tab) {
   }
 }
 
-export function activateTab(id, { reload = false } = {}) {
+// Whether the active tab's document, which the engine holds, has form or
+// annotation changes that closing it would drop.
+function activeDocumentHasChanges() {
+  return activeTabId !== null && documentTabId === activeTabId && formChangesPending();
+}
+
+export function tabWithFormChanges() {
+  return activeDocumentHasChanges() ? activeTab() : null;
+}
+
+// Runs `go` once the user has settled the active document's unsaved form
+// changes: at once when there are none, after the question otherwise, never
+// when the user cancels. `go` hears whether the question was asked. One
+// question at a time: a request made while it is up waits for the answer,
+// then looks again.
+function whenChangesSettled(go) {
+  if (!questionUp && !activeDocumentHasChanges()) return Promise.resolve(go(false));
+  const run = decisions.then(async () => {
+    if (!activeDocumentHasChanges()) return go(false);
+    questionUp = true;
+    let goAhead = false;
+    try {
+      goAhead = await settleFormChanges(activeTab());
+    } catch (error) {
+      console.error("Velira PDF: unsaved changes", error);
+    } finally {
+      questionUp = false;
+    }
+    if (goAhead) await go(true);
+  });
+  decisions = run.catch(() => {});
+  return run;
+}
+
+function showTab(id) {
   const tab = tabs.find((candidate) => candidate.id === id);
   if (!tab) return;
-  if (id === activeTabId && !reload) return;
   if (id !== activeTabId) {
     activeTabId = id;
     updateChrome();
@@ -110,21 +146,24 @@ export function activateTab(id, { reload = false } = {}) {
   queueEngineTask(() => openInEngine(tab), () => activeTabId === id);
 }
 
-export async function closeTab(id) {
-  const tab = tabs.find((candidate) => candidate.id === id);
-  if (!tab) return;
-  const edits = (tab.bookmarks?.length ?? 0) + (tab.deletedOutline?.length ?? 0);
-  if (isDirty(tab) && edits > 0 && !(await confirmWarning(unsavedChangesText(tab)))) return;
+// Shows the tab, loading its file again with `reload`. Closing the engine's
+// document asks first about its unsaved form changes.
+export function activateTab(id, { reload = false } = {}) {
+  if (!tabs.some((candidate) => candidate.id === id)) return Promise.resolve();
+  if (id === activeTabId && !reload) return Promise.resolve();
+  return whenChangesSettled(() => showTab(id));
+}
 
-  const index = tabs.indexOf(tab);
-  if (index < 0) return; // closed while the question was up
+function removeTab(id) {
+  const index = tabs.findIndex((candidate) => candidate.id === id);
+  if (index < 0) return; // closed while a question was up
   tabs.splice(index, 1);
   if (id !== activeTabId) {
     updateChrome();
     return;
   }
   if (tabs.length > 0) {
-    activateTab(tabs[Math.min(index, tabs.length - 1)].id);
+    showTab(tabs[Math.min(index, tabs.length - 1)].id);
     return;
   }
   activeTabId = null;
@@ -136,6 +175,22 @@ export async function closeTab(id) {
     },
     () => activeTabId === null,
   );
+}
+
+async function confirmThenRemove(tab) {
+  const edits = (tab.bookmarks?.length ?? 0) + (tab.deletedOutline?.length ?? 0);
+  if (isDirty(tab) && edits > 0 && !(await confirmWarning(unsavedChangesText(tab)))) return;
+  removeTab(tab.id);
+}
+
+// Closing the active tab with unsaved form changes asks the three-way
+// question, which covers its bookmark edits too; otherwise unsaved bookmark
+// edits ask for confirmation.
+export function closeTab(id) {
+  const tab = tabs.find((candidate) => candidate.id === id);
+  if (!tab) return Promise.resolve();
+  if (id !== activeTabId) return confirmThenRemove(tab);
+  return whenChangesSettled((asked) => (asked ? removeTab(id) : confirmThenRemove(tab)));
 }
 
 export function openPaths(paths) {

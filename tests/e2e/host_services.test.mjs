@@ -387,6 +387,8 @@ describe("native dialogs", () => {
         await settle(hostBridge.dialog.open({ filters: [{ name: "PDF", extensions: [1] }] })),
         await settle(hostBridge.dialog.save({ defaultPath: 3 })),
         await settle(hostBridge.dialog.message("x", { kind: "question" })),
+        await settle(fetch("velira-ipc://localhost/op/dialog.message", { method: "POST", body: JSON.stringify({ text: "x", buttons: "yes_no" }) }).then(async (r) => { if (!r.ok) throw JSON.parse(await r.text()); })),
+        await settle(hostBridge.file.replacesOpenFile("/etc/passwd", "/etc/passwd")),
       ];
     });
     assert.deepEqual(results, [
@@ -394,6 +396,8 @@ describe("native dialogs", () => {
       { rejected: "dialog.open: filters must be a list of { name, extensions: [strings] }" },
       { rejected: "dialog.save: multiple and directory must be true or false, defaultPath and title strings" },
       { rejected: "dialog.message: unknown kind question (info, warning or error)" },
+      { rejected: "dialog.message: unknown buttons yes_no (ok, ok_cancel or save_discard_cancel)" },
+      { rejected: "file.same: /etc/passwd was not opened or chosen by the user" },
     ]);
   });
 

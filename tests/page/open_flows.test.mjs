@@ -18,6 +18,10 @@ const host = {
     setTitle: async () => {},
   },
   dialog: {
+    askToSave: async (text, options) => {
+      host.asked.push({ text, ...options, buttons: "save_discard_cancel" });
+      return host.answer;
+    },
     confirm: async (text, options) => {
       host.asked.push({ text, ...options });
       if (host.answer instanceof Error) throw host.answer;
@@ -28,8 +32,19 @@ const host = {
 globalThis.window = globalThis;
 globalThis.hostBridge = host;
 globalThis.document = { getElementById: () => null };
+// The engine's open document and its unsaved form changes.
+const engine = {
+  initializedPromise: Promise.resolve(),
+  open: async () => {},
+  close: async () => {},
+  pdfDocument: null,
+  _annotationStorageModified: false,
+  saveWrites: true,
+  downloadOrSave: async () => engine.saveWrites,
+};
+globalThis.PDFViewerApplication = engine;
 
-const { tabs } = await import("../../src/web/tab_manager.mjs");
+const { openPaths, queueViewerOp, tabs } = await import("../../src/web/tab_manager.mjs");
 const { installCloseGuard } = await import("../../src/web/open_flows.mjs");
 installCloseGuard();
 
@@ -76,4 +91,36 @@ test("several dirty tabs are counted; a question that fails lets the window clos
   await requestClose();
   assert.equal(host.asked[0].text, "2 open PDFs have bookmark changes that were not saved. Close anyway?");
   assert.equal(host.destroyed, 1);
+});
+
+test("form changes in the open document: one three-way question, which names the other dirty tabs", async () => {
+  tabs.splice(0);
+  openPaths(["/d/form.pdf"]);
+  await queueViewerOp(async () => {});
+  tabs.push({ id: 99, name: "b.pdf", bookmarksDirty: true });
+  Object.assign(engine, {
+    _annotationStorageModified: true,
+    pdfDocument: { annotationStorage: { size: 1, resetModified: () => {} } },
+  });
+  const cases = [
+    { answer: "cancel", writes: true, destroyed: 0 },
+    { answer: "save", writes: false, destroyed: 0 },
+    { answer: "save", writes: true, destroyed: 1 },
+    { answer: "discard", writes: true, destroyed: 1 },
+  ];
+  for (const { answer, writes, destroyed } of cases) {
+    Object.assign(host, { asked: [], destroyed: 0, answer });
+    engine.saveWrites = writes;
+    assert.deepEqual(await requestClose(), { prevented: true, heldAtOnce: true }, answer);
+    assert.equal(host.destroyed, destroyed, `${answer} (${writes ? "written" : "not written"})`);
+    assert.deepEqual(host.asked, [
+      {
+        text: 'Save changes to "form.pdf" before closing it?\n\nBookmark changes in "b.pdf" that were not saved will be lost.',
+        title: "Velira PDF",
+        kind: "warning",
+        buttons: "save_discard_cancel",
+      },
+    ]);
+  }
+  engine._annotationStorageModified = false;
 });

@@ -9,6 +9,9 @@ const log = [];
 const host = {
   target: null,
   writeError: null,
+  // Targets the host finds to be the open file under another name.
+  links: new Set(),
+  file: { replacesOpenFile: async (target) => host.links.has(target) },
   fileUrl: (path) => `file:${path}`,
   window: { setTitle: async () => {} },
   dialog: {
@@ -108,6 +111,20 @@ test("another file is written without closing anything; a cancel writes nothing"
   host.target = null;
   assert.equal(await veliraSaveFile(bytes, "Report.pdf"), false);
   assert.deepEqual(log, ["dialog C:\\Docs\\Report.pdf"]);
+});
+
+test("a target that is the tab's file under another name counts as its own file", async () => {
+  host.links.add("/home/u/report-link.pdf");
+  host.target = "/home/u/report-link.pdf";
+  assert.equal(await veliraSaveFile(bytes, "Report.pdf"), true);
+  await settled();
+  assert.deepEqual(log.slice(1), [
+    "close",
+    "save_pdf /home/u/report-link.pdf 4",
+    "close",
+    "open file:C:\\Docs\\Report.pdf",
+  ]);
+  assert.equal(tm.activeTab().bookmarksDirty, false);
 });
 
 test("with no tab the engine's name is proposed, else document.pdf", async () => {

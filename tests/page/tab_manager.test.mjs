@@ -13,6 +13,10 @@ const host = {
   window: { setTitle: async (text) => host.titles.push(text) },
   dialog: {
     message: async (text, options) => host.messages.push({ text, ...options }),
+    askToSave: async (text, options) => {
+      host.messages.push({ text, ...options, buttons: "save_discard_cancel" });
+      return host.saveAnswer;
+    },
     confirm: async (text, options) => {
       host.messages.push({ text, ...options });
       if (host.confirmAnswer instanceof Error) throw host.confirmAnswer;
@@ -36,7 +40,29 @@ const engine = {
   async close() {
     engine.calls.push("close");
   },
+  // Unsaved form changes in the open document, and the save flow's outcome.
+  pdfDocument: null,
+  _annotationStorageModified: false,
+  saveWrites: true,
+  async downloadOrSave() {
+    engine.calls.push("save");
+    if (engine.saveWrites) engine._annotationStorageModified = false;
+    return engine.saveWrites;
+  },
 };
+
+function editForm() {
+  engine._annotationStorageModified = true;
+  engine.pdfDocument = {
+    annotationStorage: {
+      size: 1,
+      resetModified: () => {
+        engine.calls.push("drop changes");
+        engine._annotationStorageModified = false;
+      },
+    },
+  };
+}
 
 globalThis.window = globalThis;
 globalThis.hostBridge = host;
@@ -50,10 +76,11 @@ const opens = () => engine.calls.filter((call) => call.startsWith("open"));
 const names = () => tm.tabs.map((tab) => tab.name);
 
 beforeEach(async () => {
+  engine._annotationStorageModified = false;
   while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
   await settled();
-  Object.assign(engine, { calls: [], gate: null, failing: new Set() });
-  Object.assign(host, { titles: [], messages: [], confirmAnswer: true });
+  Object.assign(engine, { calls: [], gate: null, failing: new Set(), pdfDocument: null, _annotationStorageModified: false, saveWrites: true });
+  Object.assign(host, { titles: [], messages: [], confirmAnswer: true, saveAnswer: "cancel" });
 });
 
 test("a batch keeps PDFs only, one tab per file, and opens the last", async () => {
@@ -207,4 +234,64 @@ test("a failing task does not stop the queue, and its caller sees the failure", 
   const next = tm.queueViewerOp(async () => "ran");
   await assert.rejects(failing, /task failed/);
   assert.equal(await next, "ran");
+});
+
+test("unsaved form changes: one question before a switch, close or reload; each answer", async () => {
+  tm.openPaths(["/d/form.pdf", "/d/other.pdf"]);
+  const [form, other] = tm.tabs;
+  tm.activateTab(form.id);
+  await settled();
+  editForm();
+  engine.calls = [];
+  const question = {
+    text: 'Save changes to "form.pdf" before closing it?',
+    title: "Velira PDF",
+    kind: "warning",
+    buttons: "save_discard_cancel",
+  };
+
+  const cases = [
+    // answer, does the Save dialog write, what the engine was asked, does the switch happen
+    { answer: "cancel", writes: true, calls: [], switched: false },
+    { answer: "save", writes: false, calls: ["save"], switched: false },
+    { answer: "save", writes: true, calls: ["save", "close", "open /d/other.pdf"], switched: true },
+    { answer: "discard", writes: true, calls: ["drop changes", "close", "open /d/other.pdf"], switched: true },
+  ];
+  for (const { answer, writes, calls, switched } of cases) {
+    tm.activateTab(form.id);
+    await settled();
+    editForm();
+    Object.assign(engine, { calls: [], saveWrites: writes });
+    host.messages = [];
+    host.saveAnswer = answer;
+    await tm.activateTab(other.id);
+    await settled();
+    assert.deepEqual(host.messages, [question], answer);
+    assert.deepEqual(engine.calls, calls, `${answer} (${writes ? "written" : "not written"})`);
+    assert.equal(tm.activeTab(), switched ? other : form, answer);
+  }
+
+  // Closing the tab: the one question covers its bookmark edits too.
+  tm.activateTab(form.id);
+  await settled();
+  editForm();
+  Object.assign(form, { bookmarksDirty: true, bookmarks: [{ title: "x" }] });
+  host.messages = [];
+  host.saveAnswer = "discard";
+  await tm.closeTab(form.id);
+  assert.deepEqual(names(), ["other.pdf"]);
+  assert.deepEqual(host.messages, [question]);
+
+  // A reload of the active file asks too; a request made while the question
+  // is up waits for its answer and does not ask again.
+  tm.openPaths(["/d/form.pdf"]);
+  await settled();
+  editForm();
+  host.messages = [];
+  host.saveAnswer = "discard";
+  const reload = tm.activateTab(tm.activeTab().id, { reload: true });
+  const second = tm.activateTab(other.id);
+  await Promise.all([reload, second]);
+  assert.equal(host.messages.length, 1);
+  assert.equal(tm.activeTab(), other);
 });

@@ -177,5 +177,30 @@ TEST_F(RegularFile, AStreamedSaveWritesThePiecesAndAFailedReadKeepsTheTarget) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(RegularFile, ASaveReplacesTheOpenFileThroughLinksAndDotsButNotThroughAHardLink) {
+  const std::string open = dir_ + "/doc.pdf";
+  std::ofstream(open) << "%PDF";
+  std::filesystem::create_directory(dir_ + "/sub");
+  std::filesystem::create_symlink(open, dir_ + "/sub/link.pdf");
+  std::filesystem::create_symlink("../sub/link.pdf", dir_ + "/sub/chain.pdf");
+  std::filesystem::create_hard_link(open, dir_ + "/hard.pdf");
+  const struct {
+    std::string target;
+    bool same;
+  } cases[] = {
+      {open, true},
+      {dir_ + "/sub/../doc.pdf", true},
+      {dir_ + "/./doc.pdf", true},
+      {dir_ + "/sub/link.pdf", true},
+      {dir_ + "/sub/chain.pdf", true},
+      {dir_ + "/hard.pdf", false},  // the save gives that name a file of its own
+      {dir_ + "/new.pdf", false},
+      {dir_ + "/sub", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replaces_same_file(c.target, open), c.same) << c.target;
+  EXPECT_FALSE(replaces_same_file(open, dir_ + "/gone.pdf"));
+}
+
 }  // namespace
 }  // namespace velira

@@ -1,0 +1,49 @@
+// Unsaved form and annotation changes live in the engine's open document
+// only: closing it (a tab switch or close, a reload, the window's close)
+// would drop them. Before any of that starts the user is asked once:
+// Save, Don't Save or Cancel.
+
+const APP_NAME = "Velira PDF";
+
+const engine = () => window.PDFViewerApplication;
+
+// Whether the engine's document holds changes not yet saved.
+export function formChangesPending(app = engine()) {
+  return !!app?.pdfDocument && app._annotationStorageModified === true && app.pdfDocument.annotationStorage.size > 0;
+}
+
+export function saveQuestionText(tab, otherDirtyTabs = []) {
+  let text = `Save changes to "${tab.name}" before closing it?`;
+  if (otherDirtyTabs.length === 1) {
+    text += `\n\nBookmark changes in "${otherDirtyTabs[0].name}" that were not saved will be lost.`;
+  } else if (otherDirtyTabs.length > 1) {
+    text += `\n\nBookmark changes in ${otherDirtyTabs.length} other open PDFs that were not saved will be lost.`;
+  }
+  return text;
+}
+
+// Asks about the engine's document, shown as `tab`, and acts on the answer:
+// Save runs the save flow (its Save dialog cancelled counts as Cancel),
+// Don't Save drops the changes. True when the caller may go ahead.
+// A box that fails to show leaves the changes to the engine's own save on
+// close.
+export async function settleFormChanges(tab, otherDirtyTabs = []) {
+  let answer;
+  try {
+    answer = await globalThis.hostBridge.dialog.askToSave(saveQuestionText(tab, otherDirtyTabs), {
+      title: APP_NAME,
+      kind: "warning",
+    });
+  } catch (error) {
+    console.error("Velira PDF: the unsaved changes question failed", error);
+    return true;
+  }
+  const app = engine();
+  if (answer === "discard") {
+    app.pdfDocument?.annotationStorage.resetModified();
+    app._annotationStorageModified = false;
+    return true;
+  }
+  if (answer === "save") return (await app.downloadOrSave()) === true;
+  return false;
+}

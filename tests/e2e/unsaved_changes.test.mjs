@@ -1,0 +1,119 @@
+// Unsaved form changes in the real program: a tab switch, a tab close and
+// the window's close ask Save, Don't Save or Cancel in a native box before
+// anything moves; each answer is checked on the files with qpdf.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { Key } from "selenium-webdriver";
+import { tempDir } from "../lib/app.mjs";
+import { pause, startOnDesktop, waitUntil } from "../lib/desktop.mjs";
+import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { activeName, waitShown } from "../lib/tabs.mjs";
+
+describe("unsaved form changes", () => {
+  let desktop;
+  let app;
+  let pid;
+  let mainWindow;
+  let session;
+  let dir;
+  const file = (name) => path.join(dir, name);
+  before(async () => {
+    dir = tempDir("velira-unsaved-");
+    makeDocument(file("form.pdf"), { pages: 2, form: true });
+    makeDocument(file("other.pdf"), { pages: 3 });
+    session = await startOnDesktop({ args: [file("other.pdf"), file("form.pdf")], title: "form.pdf — Velira PDF" });
+    ({ desktop, app, pid, mainWindow } = session);
+  });
+  after(async () => {
+    await session?.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  const fieldValue = (name) => {
+    const qdf = execFileSync("qpdf", ["--qdf", "--object-streams=disable", file(name), "-"]).toString("latin1");
+    return /\/T \(name\)[^]*?\/V \(([^)]*)\)|\/V \(([^)]*)\)[^]*?\/T \(name\)/.exec(qdf)?.slice(1).find(Boolean) ?? null;
+  };
+  const fillField = async (text) => {
+    await waitShown(app, file("form.pdf"));
+    await app.waitFor(() => document.querySelector(".annotationLayer input"));
+    const input = await app.driver.findElement({ css: ".annotationLayer input" });
+    await input.click();
+    await input.clear();
+    await input.sendKeys(text, Key.TAB);
+    await app.waitFor(() => PDFViewerApplication._annotationStorageModified === true);
+  };
+  const clickTab = (name) =>
+    app.run((name) => {
+      const tab = [...document.querySelectorAll("#veliraTabBar .vl-tab")].find((t) => t.querySelector(".vl-tab-name").textContent === name);
+      tab.click();
+    }, name);
+  // The question box: titled like the program, modal over the main window.
+  const question = async () => {
+    const [box] = await waitUntil(() => desktop.windows(pid, "Velira PDF"), { what: "the question" });
+    await pause(300);
+    return box;
+  };
+  const answer = async (box, key) => {
+    await desktop.keys(box, key);
+    await waitUntil(async () => !(await desktop.isShown(pid, box)), { what: "the question to close" });
+  };
+  const stillPending = () => app.run(() => PDFViewerApplication._annotationStorageModified && PDFViewerApplication.pdfDocument.annotationStorage.size > 0);
+
+  test("a tab switch asks first: Cancel stays, Don't Save drops the changes, Save writes them", async () => {
+    await fillField("Kept");
+    await clickTab("other.pdf");
+    await answer(await question(), "Escape");
+    await pause(300);
+    assert.equal(await activeName(app), "form.pdf", "Cancel: nothing moved");
+    assert.equal(await stillPending(), true);
+
+    // Save, then cancelling the Save dialog, cancels the switch too.
+    await clickTab("other.pdf");
+    await answer(await question(), "Return");
+    const saveAs = await desktop.waitForWindow(pid, "Save As");
+    await desktop.keys(saveAs, "Escape");
+    await waitUntil(async () => !(await desktop.isShown(pid, saveAs)), { what: "the Save dialog to close" });
+    await pause(300);
+    assert.equal(await activeName(app), "form.pdf");
+    assert.equal(await stillPending(), true, "still unsaved after a cancelled Save dialog");
+
+    // Don't Save: the switch goes ahead and the file is as it was.
+    await clickTab("other.pdf");
+    await answer(await question(), "alt+n");
+    await waitShown(app, file("other.pdf"));
+    assert.equal(fieldValue("form.pdf"), null);
+    assert.equal(fs.readdirSync(dir).sort().join(), "form.pdf,other.pdf");
+
+    // Save into another file: written with the value, then the switch.
+    await clickTab("form.pdf");
+    await fillField("Saved");
+    await clickTab("other.pdf");
+    await answer(await question(), "Return");
+    const target = await desktop.waitForWindow(pid, "Save As");
+    await desktop.keys(target, "ctrl+a");
+    await desktop.type(target, file("filled.pdf"));
+    await desktop.accept(pid, target);
+    await waitShown(app, file("other.pdf"));
+    execFileSync("qpdf", ["--check", file("filled.pdf")]);
+    assert.equal(fieldValue("filled.pdf"), "Saved");
+    assert.equal(fieldValue("form.pdf"), null);
+  });
+
+  test("closing the window with a filled field asks the same question; Cancel keeps the window", async () => {
+    await clickTab("form.pdf");
+    await fillField("Window");
+    await desktop.requestClose(mainWindow);
+    await answer(await question(), "Escape");
+    await pause(300);
+    assert.ok(await desktop.isShown(pid, mainWindow));
+    assert.equal(await stillPending(), true);
+
+    await desktop.requestClose(mainWindow);
+    await answer(await question(), "alt+n");
+    await waitUntil(async () => !(await desktop.isShown(pid, mainWindow)), { what: "the window to close" });
+    assert.equal(fieldValue("form.pdf"), null);
+  });
+});
