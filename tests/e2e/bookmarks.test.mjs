@@ -30,6 +30,12 @@ describe("bookmarks", () => {
     dir = tempDir("velira-bookmarks-");
     makeDocument(file("plain.pdf"), { pages: 5 });
     makeDocument(file("outlined.pdf"), { pages: 5, outline: OUTLINE });
+    makeDocument(file("nested.pdf"), { pages: 5, outline: OUTLINE });
+    makeDocument(file("read-only.pdf"), { pages: 2 });
+    fs.chmodSync(file("read-only.pdf"), 0o444);
+    makeDocument(file("changing.pdf"), { pages: 2 });
+    fs.mkdirSync(file("links"));
+    fs.symlinkSync(file("nested.pdf"), file("links/nested-link.pdf"));
     session = await startOnDesktop({ args: [file("plain.pdf")], title: "plain.pdf — Velira PDF" });
     ({ desktop, app, pid, mainWindow } = session);
   });
@@ -55,6 +61,35 @@ describe("bookmarks", () => {
       const { activeTab } = await import("./tab_manager.mjs");
       const tab = activeTab();
       return { dirty: !!tab.bookmarksDirty, bookmarks: tab.bookmarks ?? [], deleted: tab.deletedOutline ?? [] };
+    });
+  // Ctrl+B on the viewer, then the title typed and Return.
+  const addBookmark = async (title) => {
+    await app.run(() => document.getElementById("viewerContainer").focus());
+    await desktop.keys(mainWindow, "ctrl+b");
+    await app.waitFor(() => document.activeElement?.classList.contains("vl-bm-input"));
+    await desktop.type(mainWindow, title);
+    await desktop.keys(mainWindow, "Return");
+    await app.waitFor(() => !document.querySelector(".vl-bm-input"));
+  };
+  const openTab = async (name) => {
+    assert.equal((await app.launchAgain([file(name)])).code, 0);
+    await waitShown(app, file(name));
+  };
+  // The Save dialog and message boxes answered by the test, without a box:
+  // the dialog returns `target`; messages are recorded in window.__messages.
+  const answerDialogs = (target) =>
+    app.run((target) => {
+      window.__realDialog ??= { ...hostBridge.dialog };
+      window.__messages = [];
+      hostBridge.dialog.save = async () => target;
+      hostBridge.dialog.message = async (text) => window.__messages.push(text);
+    }, target);
+  const restoreDialogs = () => app.run(() => Object.assign(hostBridge.dialog, window.__realDialog));
+  const loads = () => app.run(() => window.__loads);
+  const countLoads = () =>
+    app.run(() => {
+      window.__loads = 0;
+      PDFViewerApplication.eventBus.on("documentloaded", () => window.__loads++);
     });
   const clickControl = (rowIndex, label) =>
     app.run(
@@ -204,5 +239,108 @@ describe("bookmarks", () => {
     const { dirty, deleted } = await state();
     assert.deepEqual([dirty, deleted], [false, [[0]]]);
     assert.deepEqual(await panel(), ["vlAddBookmarkRow", "Mine[×]"]);
+  });
+
+  test("a failing save shows the host's text and keeps the edits and the star", async () => {
+    await openTab("read-only.pdf");
+    await addBookmark("Kept");
+    await app.grant([file("read-only.pdf")], { write: true });
+    await answerDialogs(file("read-only.pdf"));
+    try {
+      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+      await app.waitFor(() => window.__messages.length === 1);
+      assert.deepEqual(await app.run(() => window.__messages), ["Couldn't save the PDF.\n\nPermission denied (os error 13)"]);
+      // The document the save closed is back, with the edits still pending.
+      await waitShown(app, file("read-only.pdf"));
+      await app.waitFor(() => document.getElementById("vlSaveBookmarksRow"));
+      const { dirty, bookmarks } = await state();
+      assert.deepEqual([dirty, bookmarks.map((b) => b.title)], [true, ["Kept"]]);
+      assert.equal(await desktop.xdotool("getwindowname", mainWindow), "* read-only.pdf — Velira PDF");
+      assert.equal(mutoolOutline(fs.readFileSync(file("read-only.pdf"))).length, 0);
+    } finally {
+      await restoreDialogs();
+    }
+  });
+
+  test("a save without edits writes the loaded bytes unchanged, says so and reloads its own file", async () => {
+    await openTab("plain.pdf");
+    const before = fs.readFileSync(file("plain.pdf"));
+    await app.grant([file("plain.pdf")], { write: true });
+    await countLoads();
+    await answerDialogs(file("plain.pdf"));
+    try {
+      await app.run(() => document.getElementById("viewerContainer").focus());
+      await desktop.keys(mainWindow, "ctrl+s");
+      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved plain.pdf");
+      await app.waitFor(() => window.__loads === 1);
+      assert.ok(fs.readFileSync(file("plain.pdf")).equals(before));
+      assert.deepEqual(await app.run(() => window.__messages), []);
+    } finally {
+      await restoreDialogs();
+    }
+  });
+
+  test("edits wait through a switch, but a file changed on disk meanwhile retires them", async () => {
+    await openTab("changing.pdf");
+    await addBookmark("Before");
+    await openTab("plain.pdf");
+    await openTab("changing.pdf");
+    await app.waitFor(() => document.getElementById("vlSaveBookmarksRow"));
+    assert.deepEqual((await state()).bookmarks.map((b) => b.title), ["Before"], "the same file keeps its edits");
+
+    await openTab("plain.pdf");
+    makeDocument(file("changing.pdf"), { pages: 4, id: "another document" });
+    await app.run(async () => {
+      const { activateTab, tabs } = await import("./tab_manager.mjs");
+      activateTab(tabs.find((tab) => tab.name === "changing.pdf").id);
+    });
+    await waitShown(app, file("changing.pdf"));
+    await app.waitFor(() => PDFViewerApplication.pdfDocument.numPages === 4 && document.getElementById("vlAddBookmarkRow"));
+    assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
+    assert.equal(await app.run(() => document.getElementById("vlSaveBookmarksRow")), null);
+  });
+
+  test("a nested item's toggler acts once, however often the panel was drawn again", async () => {
+    await openTab("nested.pdf");
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .vl-bookmark").length === 5);
+    for (let i = 0; i < 6; i++) {
+      await app.run(() => document.querySelector("#vlAddBookmarkRow > button").click());
+      await app.waitFor(() => document.querySelector(".vl-bm-input"));
+      await app.run(() => document.querySelector(".vl-bm-input").dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+      await app.waitFor(() => !document.querySelector(".vl-bm-input"));
+    }
+    const toggled = () =>
+      app.run(() => {
+        const toggler = document.querySelector("#outlinesView .treeItemToggler");
+        return toggler.classList.contains("treeItemsHidden");
+      });
+    const before = await toggled();
+    await app.run(() => document.querySelector("#outlinesView .treeItemToggler").click());
+    assert.equal(await toggled(), !before);
+    await app.run(() => document.querySelector("#outlinesView .treeItemToggler").click());
+    assert.equal(await toggled(), before);
+  });
+
+  test("saving through a symbolic link to the open file closes it, writes the file behind the link and reloads", async () => {
+    const count = (await state()).bookmarks.length;
+    await addBookmark("Linked");
+    await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+    const dialog = await desktop.waitForWindow(pid, "Save As");
+    await desktop.keys(dialog, "ctrl+a");
+    await desktop.type(dialog, file("links/nested-link.pdf"));
+    await desktop.keys(dialog, "Return");
+    const [question] = await waitUntil(() => desktop.windows(pid, ""), { what: "the replace question" });
+    await pause(300);
+    await desktop.keys(question, "Return");
+    await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved nested-link.pdf");
+    await app.waitFor(
+      (rows) => !document.getElementById("vlSaveBookmarksRow") && document.querySelectorAll("#outlinesView .vl-bookmark").length === rows,
+      { args: [5 + count + 1] },
+    );
+    assert.ok(fs.lstatSync(file("links/nested-link.pdf")).isSymbolicLink(), "the link stays a link");
+    const check = qpdfCheck(fs.readFileSync(file("nested.pdf")));
+    assert.ok(check.ok, check.output);
+    assert.equal(fileOutline("nested.pdf").at(-1).title, "Linked");
+    assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
   });
 });

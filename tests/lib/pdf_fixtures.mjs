@@ -54,7 +54,8 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
 // optionally with a text form field on page 1 and a flat outline.
 // `spread`: bytes of padding after every page's content, so each page lives in
 // its own part of the file (the layout of scanned books).
-export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, spread = 0, title = null, info = null } = {}) {
+// `id` seeds the file identifier (the engine's fingerprint); the path by default.
+export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, spread = 0, title = null, info = null, id = file } = {}) {
   const objects = new Map();
   const fontNum = 4;
   const pageNums = Array.from({ length: pages }, (_, i) => 10 + 2 * i);
@@ -115,5 +116,5 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
   const holes = spread ? pageNums.map((num) => ({ after: num + 1, size: spread })) : [];
   if (hole && spread) holes.at(-1).size += hole;
   else if (hole) holes.push({ after: pageNums.at(-1) + 1, size: hole });
-  return writePdfFile(file, objects, { info: objects.has(3) ? "3 0 R" : null, hole: holes });
+  return writePdfFile(file, objects, { info: objects.has(3) ? "3 0 R" : null, hole: holes, id });
 }
