@@ -211,10 +211,10 @@ export function installOutlineHooks() {
     if (!tab || !pdfDocument) return;
     const key = fingerprintKey(pdfDocument.fingerprints);
     if (tab.lastFingerprint && tab.lastFingerprint !== key) {
-      // The file changed under the edits: they belonged to other bytes.
+      // The file changed under the edits: they belonged to other bytes. The
+      // panel follows when the viewer's outline arrives ("outlineloaded").
       retireEdits(tab);
       updateChrome();
-      renderMergedOutline();
     }
     tab.lastFingerprint = key;
   });
