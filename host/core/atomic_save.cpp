@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace velira {
 
@@ -280,15 +281,53 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
     }
     if (done == 0) return fail("failed to write whole buffer");
     written += static_cast<std::size_t>(done);
-    written_ += static_cast<std::uint64_t>(done);
-    // Start writing the bytes so far to disk while more arrive, so the
-    // flush in commit() is left with the last few megabytes only. A file
-    // system without this call just leaves it all to the flush.
-    if (written_ - writeback_from_ >= kWritebackStep) {
-      (void)::sync_file_range(fd_.get(), static_cast<off_t>(writeback_from_),
-                              static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
-      writeback_from_ = written_;
+    wrote(static_cast<std::uint64_t>(done));
+  }
+  return std::nullopt;
+}
+
+void AtomicSave::wrote(std::uint64_t bytes) {
+  written_ += bytes;
+  // Start writing the bytes so far to disk while more arrive, so the flush
+  // in commit() is left with the last few megabytes only. A file system
+  // without this call just leaves it all to the flush.
+  if (written_ - writeback_from_ >= kWritebackStep) {
+    (void)::sync_file_range(fd_.get(), static_cast<off_t>(writeback_from_),
+                            static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+    writeback_from_ = written_;
+  }
+}
+
+std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t length) {
+  if (failed_) return failed_;
+  if (committed_) return "the save is already complete";
+  off_t from = 0;
+  bool kernel_copy = true;
+  std::vector<unsigned char> buffer;
+  while (static_cast<std::uint64_t>(from) < length) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - static_cast<std::uint64_t>(from), kWritebackStep));
+    ssize_t done = -1;
+    if (kernel_copy) {
+      done = ::copy_file_range(source, &from, fd_.get(), nullptr, chunk, 0);
+      if (done < 0 && errno == EINTR) continue;
+      // Across file systems or where the call is missing: copy through memory.
+      if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        kernel_copy = false;
+        continue;
+      }
+    } else {
+      buffer.resize(chunk);
+      done = ::pread(source, buffer.data(), chunk, from);
+      if (done < 0 && errno == EINTR) continue;
+      if (done > 0) {
+        if (auto failed = write(buffer.data(), static_cast<std::size_t>(done))) return failed;
+        from += done;
+        continue;
+      }
     }
+    if (done < 0) return fail(system_error_text(errno));
+    if (done == 0) return fail("the source file became shorter while it was copied");
+    wrote(static_cast<std::uint64_t>(done));
   }
   return std::nullopt;
 }

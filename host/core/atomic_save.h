@@ -25,6 +25,9 @@ class AtomicSave {
   // creates the temporary sibling exclusively. Null with `error` set on failure.
   static std::unique_ptr<AtomicSave> begin(const std::string& target, std::string& error);
   std::optional<std::string> write(const void* data, std::size_t size);  // empty on success, else error text (temporary removed)
+  // Appends the first `length` bytes of `source` (read from its start), by
+  // the file system's own copy where it has one.
+  std::optional<std::string> copy_from(int source, std::uint64_t length);
   std::optional<std::string> commit();  // flush, rename over target, flush folder; empty on success, else error text
   ~AtomicSave();                        // removes the temporary file unless committed
 
@@ -40,6 +43,7 @@ class AtomicSave {
   AtomicSave(std::string target, std::string temporary, UniqueFd fd);
   // Closes and removes the temporary file, keeps `text` for later calls.
   std::string fail(std::string text);
+  void wrote(std::uint64_t bytes);
 
   std::string target_;
   std::string temporary_;

@@ -96,4 +96,20 @@ RangeAnswer answer_range(std::optional<std::string_view> header, std::uint64_t s
   return {RangeAnswer::Kind::Partial, *first, std::min(last, size - 1)};
 }
 
+bool validator_matches(std::string_view if_match, std::string_view validator) {
+  const auto trim = [](std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+  };
+  while (true) {
+    const auto comma = if_match.find(',');
+    const auto tag = trim(if_match.substr(0, comma));
+    // A weak tag never matches strongly.
+    if (tag == "*" || (!tag.empty() && !tag.starts_with("W/") && tag == validator)) return true;
+    if (comma == std::string_view::npos) return false;
+    if_match.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace velira

@@ -26,4 +26,8 @@ struct RangeAnswer {
 
 RangeAnswer answer_range(std::optional<std::string_view> header, std::uint64_t size);
 
+// Whether an If-Match header value ("*", or a comma-separated list of entity
+// tags, compared strongly) lets a request for the version `validator` go on.
+bool validator_matches(std::string_view if_match, std::string_view validator);
+
 }  // namespace velira

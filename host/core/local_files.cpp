@@ -1,11 +1,13 @@
 #include "host/core/local_files.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 
 #include "host/core/atomic_save.h"
 #include "host/core/percent_encoding.h"
+#include "host/core/regular_file.h"
 #include "host/core/utf8.h"
 
 namespace velira {
@@ -41,28 +43,79 @@ bool PathGrants::may_write(std::string_view path) const {
   return write_.contains(path);
 }
 
-SaveTarget save_target(const CommandRequest& request, const PathGrants& grants) {
-  const auto header = request.header("x-save-path");
-  if (!header) return {{}, "missing x-save-path header"};
-  for (const char c : *header) {
+namespace {
+
+// A header that carries a percent-encoded path, checked as the target is.
+std::optional<std::string> header_path(std::string_view header, std::string& error) {
+  for (const char c : header) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c != '\t' && (byte < 0x20 || byte > 0x7E)) return {{}, "failed to convert header to a str"};
+    if (c != '\t' && (byte < 0x20 || byte > 0x7E)) {
+      error = "failed to convert header to a str";
+      return std::nullopt;
+    }
   }
-  std::string path = percent_decode(*header);
-  if (const auto error = validate_utf8(path)) return {{}, error->message()};
-  if (request.body_kind != CommandRequest::BodyKind::Bytes) return {{}, "expected binary body"};
-  // An empty path fails in the save itself, before anything is written.
-  if (!path.empty() && !path.starts_with('/')) return {{}, "the save path must be absolute: " + path};
-  if (!path.empty() && !grants.may_write(path)) {
-    return {{}, "saving to " + path + " is not allowed: it was not chosen in the Save dialog"};
+  std::string path = percent_decode(header);
+  if (const auto invalid = validate_utf8(path)) {
+    error = invalid->message();
+    return std::nullopt;
   }
-  return {std::move(path), std::nullopt};
+  return path;
 }
 
-std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body) {
+std::optional<SaveBase> save_base(const CommandRequest& request, const PathGrants& grants, std::string& error) {
+  const auto header = request.header("x-save-base");
+  if (!header) return std::nullopt;
+  auto path = header_path(*header, error);
+  if (!path) return std::nullopt;
+  if (!path->starts_with('/') || !grants.may_read(*path)) {
+    error = "reading from " + *path + " is not allowed: it was not opened by the user";
+    return std::nullopt;
+  }
+  SaveBase base{std::move(*path), 0, std::string(request.header("x-save-base-validator").value_or(""))};
+  const auto length = request.header("x-save-base-length").value_or("");
+  const auto [end, failed] = std::from_chars(length.data(), length.data() + length.size(), base.length);
+  if (length.empty() || failed != std::errc() || end != length.data() + length.size() || base.validator.empty()) {
+    error = "x-save-base-length must be a byte count and x-save-base-validator the file's entity tag";
+    return std::nullopt;
+  }
+  return base;
+}
+
+}  // namespace
+
+SaveTarget save_target(const CommandRequest& request, const PathGrants& grants) {
+  const auto header = request.header("x-save-path");
+  if (!header) return {{}, "missing x-save-path header", {}};
+  std::string error;
+  auto path = header_path(*header, error);
+  if (!path) return {{}, error, {}};
+  if (request.body_kind != CommandRequest::BodyKind::Bytes) return {{}, "expected binary body", {}};
+  // An empty path fails in the save itself, before anything is written.
+  if (!path->empty() && !path->starts_with('/')) return {{}, "the save path must be absolute: " + *path, {}};
+  if (!path->empty() && !grants.may_write(*path)) {
+    return {{}, "saving to " + *path + " is not allowed: it was not chosen in the Save dialog", {}};
+  }
+  auto base = save_base(request, grants, error);
+  if (!error.empty()) return {{}, error, {}};
+  return {std::move(*path), std::nullopt, std::move(base)};
+}
+
+std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
+                                         const std::optional<SaveBase>& base) {
+  OpenedFile source;
+  if (base) {
+    source = open_regular_file(base->path);
+    if (!source.fd) return source.error;
+    if (source.validator != base->validator || source.size < base->length) {
+      return "the file changed on disk since it was opened: " + base->path;
+    }
+  }
   std::string error;
   const auto save = AtomicSave::begin(path, error);
   if (!save) return error;
+  if (base) {
+    if (auto failed = save->copy_from(source.fd.get(), base->length)) return failed;
+  }
   std::vector<unsigned char> buffer(std::size_t{1} << 20);
   for (;;) {
     const auto got = read_body ? read_body(buffer.data(), buffer.size()) : std::optional<std::size_t>(0);

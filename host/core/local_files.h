@@ -3,6 +3,7 @@
 // the paths the user handed to the program (read) or chose as a save
 // target (write). Paths compare exactly as the host received them.
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -38,16 +39,31 @@ class PathGrants {
 // and with the same texts (header, path, binary body), then refused unless
 // the Save dialog returned it: a relative path (never resolved against the
 // host's working folder) or one not granted for writing.
+//
+// A save may name a base: a file the page read (x-save-base, percent-encoded
+// like the target), how many of its bytes come first (x-save-base-length)
+// and the version it read (x-save-base-validator, the entity tag the
+// local-file scheme sent). The saved file is then those bytes followed by
+// the body, copied by the host instead of crossing the bridge.
+struct SaveBase {
+  std::string path;
+  std::uint64_t length = 0;
+  std::string validator;
+};
 struct SaveTarget {
   std::string path;
   std::optional<std::string> error;
+  std::optional<SaveBase> base;
 };
 SaveTarget save_target(const CommandRequest& request, const PathGrants& grants);
 
 // save_pdf for a checked target, its body streamed from `request.read_body`
 // into the temporary file: memory stays the same whatever the body's size.
 // Empty on success, otherwise the error text for the page.
-std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body);
+// With a base, its bytes are copied first, and only if the base is still
+// the version the page read ("the file changed on disk since it was opened").
+std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
+                                         const std::optional<SaveBase>& base = std::nullopt);
 
 // Whether saving to `target` replaces the file read through `open`: both
 // name the same directory entry once symbolic links and "." / ".." are

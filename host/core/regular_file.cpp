@@ -58,7 +58,13 @@ OpenedFile open_regular_file(const std::string& path) {
   OpenedFile result;
   result.fd = std::move(fd);
   result.size = static_cast<std::uint64_t>(info.st_size);
+  result.validator = file_validator(info);
   return result;
+}
+
+std::string file_validator(const struct stat& info) {
+  return "\"" + std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + "-" + std::to_string(info.st_size) +
+         "-" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\"";
 }
 
 }  // namespace velira

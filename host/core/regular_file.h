@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "host/core/unique_fd.h"
 
 namespace velira {
@@ -16,9 +18,16 @@ struct OpenedFile {
   std::uint64_t size = 0;
   int status = 200;        // HTTP status of a failure
   std::string error;       // text of a failure, naming the path
+  std::string validator;   // names this version of the file (see file_validator)
 };
 
 // Blocking file-system calls: run it off the event loop.
 OpenedFile open_regular_file(const std::string& path);
+
+// An HTTP entity tag for one version of a file: its device, inode, size and
+// modification time. A file replaced (a save renames a new file over it) or
+// rewritten in place gets another tag, so readers that send it back in
+// If-Match never mix bytes of two versions.
+std::string file_validator(const struct stat& info);
 
 }  // namespace velira

@@ -108,7 +108,7 @@ void add_commands(RouteTable& routes, const RouteContext& context) {
       [&grants = context.grants](const CommandRequest& request, ReplyPtr reply) {
         save_queue().push([&grants, request, reply] {
           const auto target = save_target(request, grants);
-          const auto error = target.error ? target.error : save_streamed(target.path, request.read_body);
+          const auto error = target.error ? target.error : save_streamed(target.path, request.read_body, target.base);
           if (error) {
             reply->reject(*error);
           } else {

@@ -57,7 +57,7 @@ HeaderList cors_headers(std::string_view methods) {
       {"Access-Control-Allow-Origin", config::app_origin()},
       {"Access-Control-Allow-Methods", std::string(methods) + ", OPTIONS"},
       {"Access-Control-Allow-Headers", "*"},
-      {"Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length, Content-Type"},
+      {"Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length, Content-Type, ETag"},
       {"Access-Control-Max-Age", "600"},
       {"Vary", "Origin"},
   };

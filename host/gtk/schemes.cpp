@@ -133,7 +133,7 @@ class LocalFiles final : public SchemeHandler {
     g_task_run_in_thread(task.get(), [](GTask* running, gpointer, gpointer data, GCancellable*) {
       auto& opening = *static_cast<OpenJob*>(data);
       opening.opened = guarded("opening a local file", [&] { return open_regular_file(opening.path); },
-                               OpenedFile{UniqueFd(), 0, 500, "the file could not be opened"});
+                               OpenedFile{UniqueFd(), 0, 500, "the file could not be opened", {}});
       g_task_return_boolean(running, TRUE);
     });
   }
@@ -158,10 +158,18 @@ class LocalFiles final : public SchemeHandler {
       return;
     }
     const std::uint64_t size = job.opened.size;
+    // A reader that names the version it has read so far gets bytes of that
+    // version only.
+    const auto expected = request_header(request, "If-Match");
+    if (expected && !validator_matches(*expected, job.opened.validator)) {
+      refuse(request, 412, "the file changed on disk since it was opened: " + job.path);
+      return;
+    }
     const RangeAnswer range = answer_range(request_header(request, "Range"), size);
     HeaderList headers = cors_headers(methods());
     headers.emplace_back("Accept-Ranges", "bytes");
     headers.emplace_back("Cache-Control", "no-store");
+    headers.emplace_back("ETag", job.opened.validator);
     if (range.kind != RangeAnswer::Kind::Full) headers.emplace_back("Content-Range", range.content_range(size));
     if (range.kind == RangeAnswer::Kind::Unsatisfiable) {
       finish_with_bytes(request, 416, "text/plain", "", headers);

@@ -62,5 +62,17 @@ TEST(AnswerRange, StatusCodes) {
   EXPECT_EQ(answer_range("bytes=0-1", 10).length(), 2u);
 }
 
+TEST(ValidatorMatches, ComparesEntityTagsStrongly) {
+  const struct {
+    const char* if_match;
+    bool matches;
+  } cases[] = {
+      {R"("1-2-3")", true},          {R"( "9", "1-2-3" )", true}, {"*", true},
+      {R"("1-2-4")", false},         {R"(W/"1-2-3")", false},     {"", false},
+      {R"("1-2-3)", false},          {"1-2-3", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(validator_matches(c.if_match, R"("1-2-3")"), c.matches) << c.if_match;
+}
+
 }  // namespace
 }  // namespace velira

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "host/core/regular_file.h"
+#include "tests/support/files.h"
 
 namespace velira {
 namespace {
@@ -200,6 +202,82 @@ TEST_F(RegularFile, ASaveReplacesTheOpenFileThroughLinksAndDotsButNotThroughAHar
   };
   for (const auto& c : cases) EXPECT_EQ(replaces_same_file(c.target, open), c.same) << c.target;
   EXPECT_FALSE(replaces_same_file(open, dir_ + "/gone.pdf"));
+}
+
+TEST(SaveTarget, ABaseMustBeAFileTheUserOpenedWithItsLengthAndVersion) {
+  PathGrants grants;
+  grants.grant_write({"/docs/out.pdf"});
+  grants.grant_read({"/docs/in.pdf"});
+  const auto request = [](const char* base, const char* length, const char* validator) {
+    CommandRequest r;
+    r.headers["x-save-path"] = "%2Fdocs%2Fout.pdf";
+    if (base) r.headers["x-save-base"] = base;
+    if (length) r.headers["x-save-base-length"] = length;
+    if (validator) r.headers["x-save-base-validator"] = validator;
+    r.body_kind = CommandRequest::BodyKind::Bytes;
+    return r;
+  };
+  const std::string bad_fields = "x-save-base-length must be a byte count and x-save-base-validator the file's entity tag";
+  const struct {
+    CommandRequest request;
+    std::string error;
+  } cases[] = {
+      {request("%2Fdocs%2Fin.pdf", "120", "\"1-2\""), ""},
+      {request(nullptr, nullptr, nullptr), ""},
+      {request("%2Fdocs%2Fsecret.pdf", "120", "\"1-2\""), "reading from /docs/secret.pdf is not allowed: it was not opened by the user"},
+      {request("docs%2Fin.pdf", "120", "\"1-2\""), "reading from docs/in.pdf is not allowed: it was not opened by the user"},
+      {request("%2Fdocs%2Fin.pdf", "12x", "\"1-2\""), bad_fields},
+      {request("%2Fdocs%2Fin.pdf", "-1", "\"1-2\""), bad_fields},
+      {request("%2Fdocs%2Fin.pdf", nullptr, "\"1-2\""), bad_fields},
+      {request("%2Fdocs%2Fin.pdf", "120", nullptr), bad_fields},
+  };
+  for (const auto& c : cases) {
+    const auto target = save_target(c.request, grants);
+    EXPECT_EQ(target.error.value_or(""), c.error) << c.request.header("x-save-base").value_or("(none)");
+    if (c.error.empty()) {
+      EXPECT_EQ(target.base.has_value(), c.request.header("x-save-base").has_value());
+    }
+  }
+  const auto parsed = save_target(request("%2Fdocs%2Fin.pdf", "120", "\"1-2\""), grants).base;
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->path, "/docs/in.pdf");
+  EXPECT_EQ(parsed->length, 120u);
+  EXPECT_EQ(parsed->validator, "\"1-2\"");
+}
+
+TEST_F(RegularFile, ASaveOnABaseCopiesItsBytesThenTheBodyAndRefusesAChangedBase) {
+  const std::string original = dir_ + "/doc.pdf";
+  test::write_file(original, "%PDF-1.7 original bytes\n");
+  const auto validator = [](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return file_validator(info);
+  };
+  const auto body = [](std::string text) {
+    return BodyReader([text, sent = false](void* buffer, std::size_t size) mutable -> std::optional<std::size_t> {
+      if (sent) return 0;
+      sent = true;
+      const std::size_t n = std::min(size, text.size());
+      std::memcpy(buffer, text.data(), n);
+      return n;
+    });
+  };
+  // Over the base itself, and into another file.
+  const SaveBase base{original, 24, validator(original)};
+  ASSERT_EQ(save_streamed(original, body("update\n"), base).value_or(""), "");
+  EXPECT_EQ(test::read_file(original), "%PDF-1.7 original bytes\nupdate\n");
+  const SaveBase saved{original, 24, validator(original)};
+  ASSERT_EQ(save_streamed(dir_ + "/copy.pdf", body("other\n"), saved).value_or(""), "");
+  EXPECT_EQ(test::read_file(dir_ + "/copy.pdf"), "%PDF-1.7 original bytes\nother\n");
+
+  // A base rewritten since it was read (same size, new time) or replaced.
+  const SaveBase stale{original, 24, "\"0-0-0-0.0\""};
+  const auto changed = "the file changed on disk since it was opened: " + original;
+  EXPECT_EQ(save_streamed(dir_ + "/copy.pdf", body("x"), stale).value_or(""), changed);
+  EXPECT_EQ(test::read_file(dir_ + "/copy.pdf"), "%PDF-1.7 original bytes\nother\n");
+  const SaveBase gone{dir_ + "/gone.pdf", 3, "\"1\""};
+  EXPECT_EQ(save_streamed(dir_ + "/copy.pdf", body("x"), gone).value_or(""), "No such file or directory: " + dir_ + "/gone.pdf");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
 }
 
 }  // namespace
