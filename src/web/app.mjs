@@ -558,11 +558,16 @@ export const PDFViewerApplication = {
     const pdfDocument = this.pdfDocument;
     const hadChanges = this._annotationStorageModified;
     try {
-      const data = await pdfDocument.saveDocument(this._saveOptions);
       let written;
       if (typeof window.veliraSaveFile === "function") {
-        written = await window.veliraSaveFile(data, this.filename);
+        // A file read in ranges: the engine returns just the update, and the
+        // host puts the loaded file's bytes ahead of it.
+        const base = this._appendBase();
+        const options = base ? { ...this._saveOptions, appendOnly: true } : this._saveOptions;
+        const data = await pdfDocument.saveDocument(options);
+        written = await window.veliraSaveFile(data, this.filename, base ? { base } : undefined);
       } else {
+        const data = await pdfDocument.saveDocument(this._saveOptions);
         this.downloadManager.download(data, this.baseUrl, this.filename);
         written = true;
       }
@@ -583,6 +588,11 @@ export const PDFViewerApplication = {
 
   async download() {
     if (!this.downloadManager) return false;
+    const base = this._appendBase();
+    if (base && typeof window.veliraSaveFile === "function") {
+      // The loaded bytes unchanged: the host copies them from the file.
+      return (await window.veliraSaveFile(new Uint8Array(0), this.filename, { base })) === true;
+    }
     let data = null;
     try {
       data = await (this.pdfDocument ?? this.pdfLoadingTask)?.getData();
@@ -593,6 +603,14 @@ export const PDFViewerApplication = {
     if (typeof window.veliraSaveFile === "function") return (await window.veliraSaveFile(data, this.filename)) === true;
     this.downloadManager.download(data, this.baseUrl, this.filename);
     return true;
+  },
+
+  // The file a ranged load read, for saves that reuse its bytes: its URL,
+  // length and version; null for documents held whole in memory.
+  _appendBase() {
+    const transport = this.transport;
+    if (!transport?.validator || !transport.url || !this.pdfDocument) return null;
+    return { url: transport.url, length: transport.length, validator: transport.validator };
   },
 
   // The engine's file name: the loader's, else the last part of the URL.

@@ -1,7 +1,9 @@
 // Ranged reading for URLs that pdf.js would otherwise read whole (it only
 // uses HTTP range requests for http:/https:): a PDFDataRangeTransport fed by
 // fetch() with Range headers. The first request reads the head of the file
-// and learns the file's length from its Content-Range.
+// and learns the file's length from its Content-Range, and the version it
+// read from its ETag: later requests ask for that version only (If-Match),
+// so a file changed on disk fails to read instead of mixing two files.
 
 const { PDFDataRangeTransport, ResponseException } = globalThis.pdfjsLib;
 
@@ -14,6 +16,7 @@ export function isRangedUrl(url) {
 }
 
 function responseError(response, url) {
+  if (response.status === 412) return new ResponseException(`The file changed on disk since it was opened: "${url}".`, 412, false);
   const missing = response.status === 404 || response.status === 0;
   const text = missing ? `Missing PDF "${url}".` : `Unexpected server response (${response.status}) while retrieving PDF "${url}".`;
   return new ResponseException(text, response.status, missing);
@@ -28,9 +31,12 @@ class FetchRangeTransport extends PDFDataRangeTransport {
   #url;
   #abort = new AbortController();
 
-  constructor(url, length, initialData, filename) {
+  constructor(url, length, initialData, filename, validator) {
     super(length, initialData, false, filename);
     this.#url = url;
+    this.url = url;
+    // The version of the file read so far (an entity tag), or null.
+    this.validator = validator;
     this.stats = { requests: 1, bytes: initialData.length };
   }
 
@@ -38,7 +44,9 @@ class FetchRangeTransport extends PDFDataRangeTransport {
     const signal = this.#abort.signal;
     this.stats.requests++;
     const read = async () => {
-      const response = await fetch(this.#url, { headers: { Range: `bytes=${begin}-${end - 1}` }, signal });
+      const headers = { Range: `bytes=${begin}-${end - 1}` };
+      if (this.validator) headers["If-Match"] = this.validator;
+      const response = await fetch(this.#url, { headers, signal });
       if (response.status !== 206 && response.status !== 200) throw responseError(response, this.#url);
       const chunk = new Uint8Array(await response.arrayBuffer());
       return response.status === 200 ? chunk.subarray(begin, end) : chunk; // 200: a server without ranges
@@ -47,7 +55,7 @@ class FetchRangeTransport extends PDFDataRangeTransport {
     // the page shows an error instead of waiting for ever. Nothing is
     // delivered once aborted: the engine has stopped waiting.
     read()
-      .catch(() => (signal.aborted ? null : read()))
+      .catch((error) => (signal.aborted ? null : error?.status === 412 ? Promise.reject(error) : read()))
       .then(
         (chunk) => {
           if (signal.aborted || !chunk) return;
@@ -84,5 +92,5 @@ export async function openRangedSource(url, { chunkSize = 65536, filename = null
   const head = new Uint8Array(await response.arrayBuffer());
   const length = response.status === 206 ? totalFromContentRange(response.headers.get("content-range")) : head.length;
   if (!Number.isFinite(length) || head.length >= length) return { data: head };
-  return { range: new FetchRangeTransport(url, length, head, filename) };
+  return { range: new FetchRangeTransport(url, length, head, filename, response.headers.get("etag")) };
 }

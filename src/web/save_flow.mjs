@@ -45,7 +45,22 @@ async function replacesTabFile(target, tab) {
   }
 }
 
-export async function veliraSaveFile(data, suggestedName) {
+const FILE_URL_PREFIX = "velira-file://localhost/";
+
+// The headers that let the host copy the loaded file's bytes ahead of the
+// body (`base`: the URL, length and version the engine read), or null when
+// the bytes are whole.
+function baseHeaders(base) {
+  if (!base?.url?.startsWith(FILE_URL_PREFIX)) return null;
+  return {
+    "x-save-base": base.url.slice(FILE_URL_PREFIX.length),
+    "x-save-base-length": String(base.length),
+    "x-save-base-validator": base.validator,
+  };
+}
+
+// `data`: the file's bytes, or with `base` the bytes to append to the loaded file.
+export async function veliraSaveFile(data, suggestedName, { base = null } = {}) {
   const tab = savingTab();
   const target = await globalThis.hostBridge.dialog.save({
     defaultPath: tab?.path ?? (suggestedName || "document.pdf"),
@@ -62,7 +77,10 @@ export async function veliraSaveFile(data, suggestedName) {
       await queueEngineTask((app) => app.close().catch(() => {}));
     }
     const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
-    await globalThis.hostBridge.invoke("save_pdf", bytes, { headers: { "x-save-path": encodeURIComponent(target) } });
+    const fromBase = baseHeaders(base);
+    if (base && !fromBase) throw new Error(`the loaded bytes of ${base.url} cannot be copied`);
+    const headers = { "x-save-path": encodeURIComponent(target), ...fromBase };
+    await globalThis.hostBridge.invoke("save_pdf", bytes, { headers });
   } catch (error) {
     console.error("Velira PDF: save failed", error);
     showError(`Couldn't save the PDF.\n\n${error?.message || error}`);

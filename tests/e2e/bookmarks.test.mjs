@@ -34,6 +34,8 @@ describe("bookmarks", () => {
     makeDocument(file("read-only.pdf"), { pages: 2 });
     fs.chmodSync(file("read-only.pdf"), 0o444);
     makeDocument(file("changing.pdf"), { pages: 2 });
+    makeDocument(file("large.pdf"), { pages: 3, hole: 3 * 1024 * 1024 });
+    makeDocument(file("replaced.pdf"), { pages: 3, hole: 3 * 1024 * 1024 });
     fs.mkdirSync(file("links"));
     fs.symlinkSync(file("nested.pdf"), file("links/nested-link.pdf"));
     session = await startOnDesktop({ args: [file("plain.pdf")], title: "plain.pdf — Velira PDF" });
@@ -342,5 +344,39 @@ describe("bookmarks", () => {
     assert.ok(check.ok, check.output);
     assert.equal(fileOutline("nested.pdf").at(-1).title, "Linked");
     assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
+  });
+
+  test("a file read in ranges: the host copies its bytes ahead of the update, and refuses a file changed since", async () => {
+    const before = fs.readFileSync(file("large.pdf"));
+    await openTab("large.pdf");
+    assert.ok(await app.run(() => !!PDFViewerApplication.transport?.validator), "read in ranges, with a version tag");
+    await app.grant([file("large.pdf"), file("replaced.pdf")], { write: true });
+    await addBookmark("Appended");
+    await answerDialogs(file("large.pdf"));
+    try {
+      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved large.pdf");
+      const saved = fs.readFileSync(file("large.pdf"));
+      assert.ok(saved.subarray(0, before.length).equals(before), "the loaded bytes come first, unchanged");
+      const check = qpdfCheck(saved);
+      assert.ok(check.ok, check.output);
+      assert.deepEqual(fileOutline("large.pdf").map((item) => item.title), ["Appended"]);
+
+      // The file replaced on disk after it was opened: the save is refused
+      // and the file on disk stays as the other program left it.
+      await openTab("replaced.pdf");
+      await addBookmark("Lost");
+      makeDocument(file("replaced.pdf"), { pages: 5, hole: 3 * 1024 * 1024, id: "a newer version" });
+      const replaced = fs.readFileSync(file("replaced.pdf"));
+      await answerDialogs(file("large.pdf"));
+      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+      await app.waitFor(() => window.__messages.length === 1);
+      assert.deepEqual(await app.run(() => window.__messages), [`Couldn't save the PDF.\n\nthe file changed on disk since it was opened: ${file("replaced.pdf")}`]);
+      assert.ok(fs.readFileSync(file("large.pdf")).equals(saved), "the target is untouched");
+      assert.ok(fs.readFileSync(file("replaced.pdf")).equals(replaced));
+      assert.equal((await state()).dirty, true, "the edits are kept");
+    } finally {
+      await restoreDialogs();
+    }
   });
 });
