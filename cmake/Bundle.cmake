@@ -1,5 +1,5 @@
-# The asset bundle: src/ plus the pdf.js files, packed by tools/pack_bundle.mjs
-# into generated sources that are compiled into the program.
+# The asset bundle: src/, the rendered artwork and the pdf.js files, packed by
+# tools/pack_bundle.mjs into generated sources that are compiled into the program.
 
 find_program(NODE_EXECUTABLE node REQUIRED)
 set(VELIRA_PDFJS_DIR ${CMAKE_SOURCE_DIR}/node_modules/pdfjs-dist)
@@ -20,6 +20,24 @@ add_custom_command(
   COMMENT "Patching the pdf.js engine"
   VERBATIM)
 
+# The brand artwork: SVG sources rendered to the PNG files the pages show.
+set(VELIRA_ART_DIR ${CMAKE_BINARY_DIR}/art)
+set(VELIRA_ART_SOURCES
+  ${CMAKE_SOURCE_DIR}/config/brand/logo.svg
+  ${CMAKE_SOURCE_DIR}/config/brand/buycoffee.svg
+  ${CMAKE_SOURCE_DIR}/config/brand/studio.svg)
+set(VELIRA_ART_OUTPUTS)
+foreach(source ${VELIRA_ART_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  list(APPEND VELIRA_ART_OUTPUTS ${VELIRA_ART_DIR}/brand/${name}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${VELIRA_ART_OUTPUTS}
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/render_artwork.mjs --out ${VELIRA_ART_DIR}/brand ${VELIRA_ART_SOURCES}
+  DEPENDS ${VELIRA_ART_SOURCES} ${CMAKE_SOURCE_DIR}/tools/render_artwork.mjs
+  COMMENT "Rendering the brand artwork"
+  VERBATIM)
+
 # The packer follows links in src/, so the dependencies do too.
 file(GLOB_RECURSE VELIRA_PAGE_SOURCES FOLLOW_SYMLINKS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*)
 set(VELIRA_BUNDLE_OUTPUTS
@@ -31,8 +49,10 @@ add_custom_command(
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/pack_bundle.mjs
           --src ${CMAKE_SOURCE_DIR}/src --engine ${VELIRA_ENGINE_DIR}
           --pdfjs ${VELIRA_PDFJS_DIR} --out ${VELIRA_GENERATED_DIR}
+          --generated ${VELIRA_ART_DIR} --values ${CMAKE_SOURCE_DIR}/config/addresses.json
           --cache ${CMAKE_SOURCE_DIR}/.cache/brotli
   DEPENDS ${VELIRA_PAGE_SOURCES} ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
+          ${VELIRA_ART_OUTPUTS} ${CMAKE_SOURCE_DIR}/config/addresses.json
           ${CMAKE_SOURCE_DIR}/tools/pack_bundle.mjs ${CMAKE_SOURCE_DIR}/tools/perfect_hash.mjs
           ${CMAKE_SOURCE_DIR}/package-lock.json
   COMMENT "Packing the asset bundle"

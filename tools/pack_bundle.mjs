@@ -4,7 +4,13 @@
 // index over the asset keys, the script hash list and the per-page lists of
 // inline-script hashes.
 //
-// usage: node tools/pack_bundle.mjs --src DIR --engine DIR --pdfjs DIR --out DIR [--cache DIR]
+// usage: node tools/pack_bundle.mjs --src DIR --engine DIR --pdfjs DIR --out DIR
+//          [--generated DIR] [--values FILE] [--cache DIR]
+//
+// --generated names a folder of page files made at build time (rendered
+// artwork), packed as if they were in --src. --values names a JSON object of
+// build-time values: "@velira:NAME@" in the program's own pages, scripts and
+// style sheets becomes the value NAME, so an address lives in one place.
 //
 // Writes OUT/bundle.bin (the streams, back to back), OUT/bundle_index.cpp and
 // OUT/bundle_blob.S (which pulls bundle.bin into the program). Compressed
@@ -19,6 +25,12 @@ import zlib from "node:zlib";
 import { buildPerfectHash } from "./perfect_hash.mjs";
 
 const SCRIPT_EXTENSIONS = [".js", ".mjs"];
+// The program's own text files that build-time values are put into.
+const VALUE_EXTENSIONS = [".html", ".js", ".mjs", ".css"];
+const VALUE_MARKER = /@velira:([A-Za-z0-9_]*)@/g;
+// Values go into HTML attributes and script string literals as they are, so
+// they may only hold characters that need no escaping in either.
+const PLAIN_VALUE = /^[A-Za-z0-9\-._~:/?#[\]@!$()*+,;=%]+$/;
 
 function parseArgs(argv) {
   const args = {};
@@ -85,20 +97,22 @@ export function listFiles(dir, label = dir) {
   return found;
 }
 
-// Asset key -> absolute file path, for every file the bundle carries.
-export function collectAssets({ src, engine, pdfjs }) {
+// Asset key -> { file, own }, for every file the bundle carries: `file` its
+// absolute path, `own` true for the program's files (not pdf.js's).
+export function collectAssets({ src, generated, engine, pdfjs }) {
   const assets = new Map();
-  const add = (key, file) => {
+  const add = (key, file, own = false) => {
     if (assets.has(key)) throw new Error(`two files for the asset key ${key}`);
-    assets.set(key, file);
+    assets.set(key, { file, own });
   };
-  const addFolder = (prefix, dir, keep = () => true) => {
+  const addFolder = (prefix, dir, keep = () => true, own = false) => {
     for (const { rel, file } of listFiles(dir)) {
-      if (keep(rel)) add(`${prefix}/${rel}`, file);
+      if (keep(rel)) add(`${prefix}/${rel}`, file, own);
     }
   };
 
-  addFolder("", src);
+  addFolder("", src, undefined, true);
+  if (generated) addFolder("", generated, undefined, true);
   add("/build/pdf.mjs", path.join(engine, "pdf.mjs"));
   add("/build/pdf.worker.mjs", path.join(engine, "pdf.worker.mjs"));
   add("/web/pdf_viewer.mjs", path.join(pdfjs, "web/pdf_viewer.mjs"));
@@ -137,6 +151,27 @@ export function inlineScriptHashes(html) {
     hashes.push(hashSource(Buffer.from(body.replace(/\r\n?/g, "\n"), "utf8")));
   }
   return hashes;
+}
+
+// The build-time values of a --values file, checked.
+export function readValues(file) {
+  const values = JSON.parse(fs.readFileSync(file, "utf8"));
+  if (!values || typeof values !== "object" || Array.isArray(values)) throw new Error(`${file}: not a JSON object`);
+  for (const [name, value] of Object.entries(values)) {
+    if (typeof value !== "string" || !PLAIN_VALUE.test(value)) {
+      throw new Error(`${file}: ${name} must be a string of URL characters without quotes or spaces`);
+    }
+  }
+  return values;
+}
+
+// `text` with every "@velira:NAME@" replaced by values[NAME]; an unknown
+// name fails the build, naming the asset.
+export function putValues(text, values, key) {
+  return text.replace(VALUE_MARKER, (marker, name) => {
+    if (!Object.hasOwn(values, name)) throw new Error(`${key}: no build-time value for ${marker}`);
+    return values[name];
+  });
 }
 
 function compress(bytes, cacheDir) {
@@ -237,13 +272,19 @@ function main() {
   fs.mkdirSync(cacheDir, { recursive: true });
 
   const assets = collectAssets(args);
+  const values = args.values ? readValues(args.values) : {};
   const entries = [];
   const scriptHashes = [];
   const pages = [];
   const blobs = [];
   let offset = 0;
-  for (const [key, file] of assets) {
-    const bytes = fs.readFileSync(file);
+  for (const [key, { file, own }] of assets) {
+    let bytes = fs.readFileSync(file);
+    if (own && VALUE_EXTENSIONS.some((ext) => key.endsWith(ext))) {
+      const text = bytes.toString("utf8");
+      const filled = putValues(text, values, key);
+      if (filled !== text) bytes = Buffer.from(filled, "utf8");
+    }
     const stream = compress(bytes, cacheDir);
     entries.push({ key, offset, stored: stream.length, size: bytes.length });
     blobs.push(stream);

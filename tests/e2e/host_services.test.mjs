@@ -15,15 +15,6 @@ async function startOn(desktop, options = {}) {
   return App.start({ ...options, env: { DISPLAY: desktop.display, GTK_USE_PORTAL: "0", ...options.env } });
 }
 
-// Switches the driver to the web view whose page is at `href`.
-async function switchToPage(app, href) {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    if ((await app.run(() => location.href)) === href) return handle;
-  }
-  throw new Error(`no web view shows ${href}`);
-}
-
 const MAIN_PAGE = "velira://localhost/web/viewer.html";
 const ABOUT_PAGE = "velira://localhost/about.html";
 
@@ -50,9 +41,9 @@ describe("the About window", () => {
     const hints = desktop.xprop(["-id", ids[0], "WM_NORMAL_HINTS"]);
     assert.match(hints, /minimum size: 500 by 720/);
     assert.match(hints, /maximum size: 500 by 720/);
-    await switchToPage(app, ABOUT_PAGE);
+    await app.switchToPage(ABOUT_PAGE);
     assert.deepEqual(await app.run(() => [innerWidth, innerHeight, document.title]), [500, 720, ABOUT]);
-    await switchToPage(app, MAIN_PAGE);
+    await app.switchToPage(MAIN_PAGE);
   });
 
   test("a second call focuses the About window and opens no other", async () => {
@@ -83,7 +74,7 @@ describe("the About window", () => {
   // Both windows' pages, each through its own web view.
   for (const [label, page] of [["main", MAIN_PAGE], ["about", ABOUT_PAGE]]) {
     test(`the ${label} window's page: granted operations work, the others are refused by name`, async () => {
-      await switchToPage(app, page);
+      await app.switchToPage(page);
       const saved = path.join(tempDir(), `${label}.pdf`);
       await app.grant(saved, { write: true });
       try {
@@ -137,14 +128,14 @@ describe("the About window", () => {
         assert.deepEqual(await app.run(() => [innerWidth, innerHeight]), label === "main" ? [1100, 800] : [500, 720]);
         assert.equal((await desktop.windows(app.programPid(), label === "main" ? "Velira PDF" : ABOUT)).length, 1);
       } finally {
-        await switchToPage(app, MAIN_PAGE);
+        await app.switchToPage(MAIN_PAGE);
       }
     });
   }
 
   test("a message box is modal to the window whose page asked", async () => {
     for (const [page, title] of [[MAIN_PAGE, "Velira PDF"], [ABOUT_PAGE, ABOUT]]) {
-      await switchToPage(app, page);
+      await app.switchToPage(page);
       await app.run(() => { window.__box = hostBridge.dialog.message("Modal?", { title: "Velira modal test" }); });
       const box = await desktop.waitForWindow(pid, "Velira modal test");
       const [owner] = await desktop.windows(pid, title);
@@ -153,20 +144,20 @@ describe("the About window", () => {
       await desktop.keys(box, "Return");
       await app.run(() => window.__box);
     }
-    await switchToPage(app, MAIN_PAGE);
+    await app.switchToPage(MAIN_PAGE);
   });
 
   test("each window sets its own title", async () => {
     await app.run(() => hostBridge.window.setTitle("Main — renamed"));
-    await switchToPage(app, ABOUT_PAGE);
+    await app.switchToPage(ABOUT_PAGE);
     await app.run(() => hostBridge.window.setTitle("About — renamed"));
-    await switchToPage(app, MAIN_PAGE);
+    await app.switchToPage(MAIN_PAGE);
     assert.equal((await desktop.windows(pid, "Main — renamed")).length, 1);
     assert.equal((await desktop.windows(pid, "About — renamed")).length, 1);
     await app.run(() => hostBridge.window.setTitle("Velira PDF"));
-    await switchToPage(app, ABOUT_PAGE);
+    await app.switchToPage(ABOUT_PAGE);
     await app.run(() => hostBridge.window.setTitle("About Velira PDF"));
-    await switchToPage(app, MAIN_PAGE);
+    await app.switchToPage(MAIN_PAGE);
   });
 
   test("closing the main window leaves the program running until the About window closes too", async () => {

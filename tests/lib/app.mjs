@@ -134,6 +134,16 @@ export class App {
     return result?.value;
   }
 
+  // Points the driver at the web view whose page is at `href` (each window
+  // has its own); returns its handle.
+  async switchToPage(href) {
+    for (const handle of await this.driver.getAllWindowHandles()) {
+      await this.driver.switchTo().window(handle);
+      if ((await this.run(() => location.href)) === href) return handle;
+    }
+    throw new Error(`no web view shows ${href}`);
+  }
+
   // Lets the page read `paths` (a path or a list, exactly as the page will
   // name them), and with `write` also save to them: the host grants files
   // only to what the user handed over, which fixtures never were. Offered

@@ -8,6 +8,7 @@ import fs from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 import { after, describe, test } from "node:test";
 import { cString, hashSource, inlineScriptHashes, listFiles } from "../../tools/pack_bundle.mjs";
 
@@ -153,12 +154,24 @@ describe("the packer's command line", () => {
   const engine = tree({ "pdf.mjs": "e", "pdf.worker.mjs": "w" });
   const pdfjs = tree({ "web/pdf_viewer.mjs": "v", "web/pdf_viewer.css": "c", "web/images/i.svg": "<svg/>" });
   for (const folder of ["wasm", "cmaps", "standard_fonts", "iccs"]) fs.mkdirSync(path.join(pdfjs, folder));
-  const pack = (src) => {
+  const pack = (src, more = []) => {
     const out = path.join(tmp, `out-${folders++}`);
-    const run = spawnSync(process.execPath, [PACKER, "--src", src, "--engine", engine, "--pdfjs", pdfjs, "--out", out], {
+    const run = spawnSync(process.execPath, [PACKER, "--src", src, "--engine", engine, "--pdfjs", pdfjs, "--out", out, ...more], {
       encoding: "utf8",
     });
     return { ...run, out };
+  };
+  // The packed bytes of `key`, read back through the generated index.
+  const unpack = (out, key) => {
+    const index = fs.readFileSync(path.join(out, "bundle_index.cpp"), "utf8");
+    const [, offset, stored] = index.match(new RegExp(`\\{${JSON.stringify(key)}, (\\d+)u, (\\d+)u, \\d+u\\}`));
+    const blob = fs.readFileSync(path.join(out, "bundle.bin"));
+    return zlib.brotliDecompressSync(blob.subarray(Number(offset), Number(offset) + Number(stored))).toString("utf8");
+  };
+  const valuesFile = (values) => {
+    const file = path.join(tmp, `values-${folders++}.json`);
+    fs.writeFileSync(file, JSON.stringify(values));
+    return file;
   };
 
   test("packs non-ASCII names and hashes a data-src inline script", () => {
@@ -202,6 +215,50 @@ describe("the packer's command line", () => {
     const found = spawnSync(binary, keys, { encoding: "utf8" });
     assert.deepEqual(found.stdout.split("\n").slice(0, -1), ["png bytes", "text", "dot", "<p></p>", "<absent>", "<absent>"]);
   });
+
+  test("build-time values fill the program's pages and scripts; generated files join the page folder", () => {
+    const script = 'const SITE = "@velira:site_url@";';
+    const src = tree({ "about.html": '<a href="@velira:site_url@">site</a>', "about.js": script, "notes.txt": "@velira:site_url@" });
+    const generated = tree({ "brand/art.png": "png bytes" });
+    const run = pack(src, ["--generated", generated, "--values", valuesFile({ site_url: "https://velira.example/a?b=1#c" })]);
+    assert.equal(run.status, 0, run.stderr);
+    assert.equal(unpack(run.out, "/about.html"), '<a href="https://velira.example/a?b=1#c">site</a>');
+    const filled = 'const SITE = "https://velira.example/a?b=1#c";';
+    assert.equal(unpack(run.out, "/about.js"), filled);
+    assert.ok(fs.readFileSync(path.join(run.out, "bundle_index.cpp"), "utf8").includes(JSON.stringify(hashOf(filled))),
+      "the script hash is of the bytes the page gets");
+    assert.equal(unpack(run.out, "/notes.txt"), "@velira:site_url@", "text files other than pages, scripts and styles stay as they are");
+    assert.equal(unpack(run.out, "/brand/art.png"), "png bytes");
+  });
+
+  const FAILURES = [
+    {
+      name: "a name without a value",
+      files: { "about.js": '"@velira:nowhere@"' },
+      values: { site_url: "https://velira.example/" },
+      error: () => "/about.js: no build-time value for @velira:nowhere@",
+    },
+    {
+      name: "a value that would need escaping",
+      files: { "about.js": "" },
+      values: { site_url: 'https://velira.example/"onclick="x' },
+      error: (file) => `${file}: site_url must be a string of URL characters without quotes or spaces`,
+    },
+    {
+      name: "a generated file that is also in the page folder",
+      files: { "brand/art.png": "mine" },
+      values: {},
+      error: () => "two files for the asset key /brand/art.png",
+    },
+  ];
+  for (const c of FAILURES) {
+    test(`${c.name} fails the build`, () => {
+      const file = valuesFile(c.values);
+      const run = pack(tree(c.files), ["--generated", tree({ "brand/art.png": "png" }), "--values", file]);
+      assert.equal(run.status, 1);
+      assert.equal(run.stderr, `pack_bundle: ${c.error(file)}\n`);
+    });
+  }
 
   test("a broken link fails the build with a clear message", () => {
     const src = tree({ "web/viewer.html": "<p></p>" });
