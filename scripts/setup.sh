@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-
                 nlohmann-json3-dev googletest libgtest-dev
                 librsvg2-bin fontconfig fonts-inter)
 TEST_PACKAGES=(xvfb xauth webkit2gtk-driver dbus-daemon dbus-x11 xdotool qpdf mupdf-tools poppler-utils
-               imagemagick openbox x11-utils evince)
+               imagemagick openbox x11-utils evince gsettings-desktop-schemas)
 
 packages=("${BUILD_PACKAGES[@]}")
 [[ "${1:-}" == "--tests" ]] && packages+=("${TEST_PACKAGES[@]}")

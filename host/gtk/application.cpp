@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/core/utf8.h"
 #include "host/gtk/automation.h"
 #include "host/gtk/bridge.h"
+#include "host/gtk/color_scheme.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
 #include "host/gtk/routes.h"
@@ -115,6 +117,8 @@ class Application {
 
   void start() {
     if (web_context_) return;
+    // Before the first window, so that it opens light or dark already.
+    color_scheme_ = std::make_unique<DesktopColorScheme>();
     // A persistent profile, so local storage (the view history) survives restarts.
     const std::string data = data_folder(g_get_user_data_dir());
     const std::string cache = data_folder(g_get_user_cache_dir());
@@ -152,6 +156,7 @@ class Application {
   GRef<GtkApplication> app_;
   WindowRegistry windows_;
   GRef<WebKitWebContext> web_context_;
+  std::unique_ptr<DesktopColorScheme> color_scheme_;
 };
 
 // Without a display only a later launch can go on: it hands its arguments

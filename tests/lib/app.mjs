@@ -98,11 +98,17 @@ export function programEnv(profile, busAddress, extra = {}) {
 }
 
 export class App {
-  static async start({ args = [], profile = makeProfile(), env = {}, cwd = ROOT } = {}) {
+  // `beforeLaunch(env)` runs once the session bus is up, before the program
+  // starts: to put services the program looks for on its bus.
+  static async start({ args = [], profile = makeProfile(), env = {}, cwd = ROOT, beforeLaunch } = {}) {
     const app = new App();
     app.profile = profile;
     app.bus = await startBus();
     app.env = programEnv(profile, app.bus.address, env);
+    await beforeLaunch?.(app.env).catch((error) => {
+      app.bus.process.kill();
+      throw error;
+    });
     const port = await freePort();
     app.driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
       env: app.env,
