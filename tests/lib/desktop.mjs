@@ -214,12 +214,13 @@ export class Desktop {
 }
 
 // The program started on a desktop of its own, with its main window (titled
-// `title`) shown: { desktop, app, pid, mainWindow, stop }.
-export async function startOnDesktop({ args = [], title = "Velira PDF" } = {}) {
+// `title`) shown: { desktop, app, pid, mainWindow, stop }. `env` adds to the
+// program's environment.
+export async function startOnDesktop({ args = [], title = "Velira PDF", env = {} } = {}) {
   const desktop = await Desktop.start();
   let app;
   try {
-    app = await App.start({ env: { DISPLAY: desktop.display }, args });
+    app = await App.start({ env: { ...env, DISPLAY: desktop.display }, args });
     const pid = app.programPid();
     const mainWindow = await desktop.waitForWindow(pid, title);
     const stop = async () => {
