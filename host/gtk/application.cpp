@@ -189,7 +189,6 @@ void run(int argc, char** argv) {
   // and task bars match the window to its entry and icon.
   g_set_prgname(std::string(config::kIdentifier).c_str());
   g_set_application_name(std::string(config::kProductName).c_str());
-  gdk_set_program_class(std::string(config::kIdentifier).c_str());
   const GChars working_directory(g_get_current_dir());
 
   std::optional<Context> context;
@@ -203,6 +202,8 @@ void run(int argc, char** argv) {
     hand_over_without_display(argc, argv);
     fatal("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  // GTK's start-up sets the class to the name with a capital first letter.
+  gdk_set_program_class(std::string(config::kIdentifier).c_str());
   // Never destroyed: the process ends inside run.
   Application application(*context, launch_paths(arguments, working_directory.get()), options);
   std::exit(application.run(argc, argv));
