@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "config/app_config.h"
 
 namespace velira {
@@ -11,6 +13,11 @@ struct RequestCase {
   std::vector<std::string> arguments;
   InfoRequest expected;
 };
+
+// Readable test names: the argument list.
+void PrintTo(const RequestCase& c, std::ostream* out) {
+  for (const auto& argument : c.arguments) *out << '[' << argument << ']';
+}
 
 class InfoRequestOf : public testing::TestWithParam<RequestCase> {};
 
