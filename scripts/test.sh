@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests (also under ASan/UBSan),
-# the engine and build tool tests, and end-to-end tests of the real program under Xvfb.
+# the engine and build tool tests, the Debian package (built, linted, unpacked
+# and started), and end-to-end tests of the real program under Xvfb.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -30,6 +31,9 @@ echo "== build tool tests"
 
 echo "== page module tests"
 "$node22" --test 'tests/page/*.test.mjs' || failed+=(page)
+
+echo "== Debian package"
+"$node22" --test 'tests/package/*.test.mjs' || failed+=(package)
 
 echo "== end-to-end tests"
 xvfb-run -a -s "-screen 0 1400x1000x24" tests/run-e2e.sh || failed+=(e2e)

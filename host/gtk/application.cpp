@@ -13,6 +13,7 @@
 
 #include "config/app_config.h"
 #include "host/core/app_context.h"
+#include "host/core/info_options.h"
 #include "host/core/local_files.h"
 #include "host/core/paths_from_args.h"
 #include "host/core/pending_files.h"
@@ -173,7 +174,21 @@ void hand_over_without_display(int argc, char** argv) {
 
 void run(int argc, char** argv) {
   const auto arguments = utf8_arguments(argc, argv);
+  // Before the display and the single-instance service: a running window
+  // is left alone.
+  if (const InfoRequest request = info_request(arguments); request != InfoRequest::None) {
+    const GChars program(g_path_get_basename(argc > 0 ? argv[0] : ""));
+    const std::string text = request == InfoRequest::Help ? usage_text(program.get()) : version_text();
+    std::fputs(text.c_str(), stdout);
+    std::exit(std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
+  }
   const Options options = options_from(arguments);
+
+  // The window's class (WM_CLASS on X11, the app id on Wayland) is the
+  // application identifier, as is the desktop entry's name, so that docks
+  // and task bars match the window to its entry and icon.
+  g_set_prgname(std::string(config::kIdentifier).c_str());
+  g_set_application_name(std::string(config::kProductName).c_str());
   const GChars working_directory(g_get_current_dir());
 
   std::optional<Context> context;
@@ -187,6 +202,8 @@ void run(int argc, char** argv) {
     hand_over_without_display(argc, argv);
     fatal("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  // GTK's start-up sets the class to the name with a capital first letter.
+  gdk_set_program_class(std::string(config::kIdentifier).c_str());
   // Never destroyed: the process ends inside run.
   Application application(*context, launch_paths(arguments, working_directory.get()), options);
   std::exit(application.run(argc, argv));

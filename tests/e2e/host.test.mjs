@@ -106,6 +106,18 @@ describe("first launch with files", () => {
     assert.deepEqual(await app.run(() => hostBridge.invoke("pending_files")), []);
   });
 
+  test("--version and --help answer on standard output and leave the running instance alone", async () => {
+    await app.run(() => (window.__opened = []));
+    const version = await app.launchAgain(["x.pdf", "--version"]);
+    assert.deepEqual([version.code, version.stdout, version.stderr], [0, "Velira PDF 1.1.0\n", ""]);
+    const help = await app.launchAgain(["--help", "y.pdf"]);
+    assert.equal(help.code, 0, help.stderr);
+    assert.match(help.stdout, /^Usage: velira-pdf /);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await app.run(() => window.__opened), []);
+    assert.deepEqual(await app.run(() => hostBridge.invoke("pending_files")), []);
+  });
+
   test("an unlistened handler hears nothing more", async () => {
     const unlisten = await app.run(async () => {
       window.__heard = 0;

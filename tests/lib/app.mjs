@@ -99,8 +99,9 @@ export function programEnv(profile, busAddress, extra = {}) {
 
 export class App {
   // `beforeLaunch(env)` runs once the session bus is up, before the program
-  // starts: to put services the program looks for on its bus.
-  static async start({ args = [], profile = makeProfile(), env = {}, cwd = ROOT, beforeLaunch } = {}) {
+  // starts: to put services the program looks for on its bus. `program`
+  // runs another build of the program (an installed one).
+  static async start({ args = [], profile = makeProfile(), env = {}, cwd = ROOT, beforeLaunch, program = PROGRAM } = {}) {
     const app = new App();
     app.profile = profile;
     app.bus = await startBus();
@@ -118,7 +119,7 @@ export class App {
     await waitForPort(port);
     const capabilities = new Capabilities();
     capabilities.set("browserName", "Velira PDF");
-    capabilities.set("webkitgtk:browserOptions", { binary: PROGRAM, args: ["--automation", ...args] });
+    capabilities.set("webkitgtk:browserOptions", { binary: program, args: ["--automation", ...args] });
     const session = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
     app.driver = await withTimeout(session, LAUNCH_TIMEOUT_MS, "the program did not start under WebKitWebDriver").catch(
       async (error) => {

@@ -215,12 +215,12 @@ export class Desktop {
 
 // The program started on a desktop of its own, with its main window (titled
 // `title`) shown: { desktop, app, pid, mainWindow, stop }. `env` adds to the
-// program's environment.
-export async function startOnDesktop({ args = [], title = "Velira PDF", env = {} } = {}) {
+// program's environment; `program` and `profile` go to App.start.
+export async function startOnDesktop({ args = [], title = "Velira PDF", env = {}, program, profile } = {}) {
   const desktop = await Desktop.start();
   let app;
   try {
-    app = await App.start({ env: { ...env, DISPLAY: desktop.display }, args });
+    app = await App.start({ env: { ...env, DISPLAY: desktop.display }, args, program, profile });
     const pid = app.programPid();
     const mainWindow = await desktop.waitForWindow(pid, title);
     const stop = async () => {
