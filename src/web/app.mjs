@@ -25,9 +25,13 @@ import { Toolbar } from "./toolbar.mjs";
 import { SecondaryToolbar } from "./secondary_toolbar.mjs";
 import { ViewsManager, SidebarView } from "./views_manager.mjs";
 import { bindKeyboard } from "./keyboard.mjs";
+import { EditorToolbar } from "./editor_toolbar.mjs";
+import { EditorParams } from "./editor_params.mjs";
+import { AltTextDialog } from "./alt_text_dialog.mjs";
+import { pickImageFile } from "./image_picker.mjs";
 
 const pdfjsLib = globalThis.pdfjsLib;
-const { AbortException, getDocument, getPdfFilenameFromUrl, GlobalWorkerOptions, PDFWorker } = pdfjsLib;
+const { AbortException, AnnotationEditorType, getDocument, getPdfFilenameFromUrl, GlobalWorkerOptions, PDFWorker } = pdfjsLib;
 
 const PAGE_TITLE = "Velira PDF";
 const HISTORY_WRITE_DELAY = 200;
@@ -50,6 +54,8 @@ export const PDFViewerApplication = {
   viewsManager: null,
   toolbar: null,
   secondaryToolbar: null,
+  editorToolbar: null,
+  editorParams: null,
   passwordPrompt: null,
   downloadManager: null,
   loadingBar: null,
@@ -61,7 +67,8 @@ export const PDFViewerApplication = {
   _docFilename: "",
   _contentLength: null,
   _saveInProgress: false,
-  _annotationStorageModified: false,
+  _storageModified: false,
+  _editorUIManager: null,
   _initialViewSet: false,
   _openGeneration: 0,
   _abortLoad: null,
@@ -71,6 +78,17 @@ export const PDFViewerApplication = {
 
   get initializedPromise() {
     return this._initializedCapability.promise;
+  },
+
+  // Whether the document's form and annotation data changed since it was
+  // loaded or last saved; the page module hears every change of it.
+  get _annotationStorageModified() {
+    return this._storageModified;
+  },
+  set _annotationStorageModified(value) {
+    if (this._storageModified === value) return;
+    this._storageModified = value;
+    this.eventBus?.dispatch("veliraannotationschanged", { source: this, modified: value });
   },
 
   get pagesCount() {
@@ -125,6 +143,9 @@ export const PDFViewerApplication = {
       annotationMode: AppOptions.get("annotationMode"),
       textLayerMode: AppOptions.get("textLayerMode"),
       maxCanvasPixels: AppOptions.get("maxCanvasPixels"),
+      annotationEditorMode: AppOptions.get("annotationEditorMode"),
+      annotationEditorHighlightColors: AppOptions.get("highlightEditorColors"),
+      altTextManager: config.altTextDialog ? new AltTextDialog(config.altTextDialog) : null,
       imageResourcesPath: "./images/",
       l10n: this.l10n,
     });
@@ -136,6 +157,8 @@ export const PDFViewerApplication = {
     this.toolbar = new Toolbar(config.toolbar, eventBus);
     this.secondaryToolbar = new SecondaryToolbar(config.secondaryToolbar, eventBus);
     this.viewsManager = new ViewsManager({ ...config.sidebar, eventBus });
+    if (config.editorToolbar) this.editorToolbar = new EditorToolbar(config.editorToolbar, eventBus);
+    if (config.editorParams) this.editorParams = new EditorParams(config.editorParams, eventBus, { pickImage: pickImageFile });
 
     this._bindEvents();
     bindKeyboard(this);
@@ -166,6 +189,25 @@ export const PDFViewerApplication = {
     eventBus.on("rotateccw", () => this.rotatePages(-90));
     eventBus.on("switchscrollmode", ({ mode }) => (this.pdfViewer.scrollMode = mode));
     eventBus.on("switchspreadmode", ({ mode }) => (this.pdfViewer.spreadMode = mode));
+    eventBus.on("annotationeditoruimanager", ({ uiManager }) => (this._editorUIManager = uiManager));
+    // The engine asks for the tool of an annotation that takes the focus.
+    // Restoring deleted annotations of two kinds at once has them take it in
+    // turns for ever; a burst of such requests is cut off until it calms.
+    let engineRequests = [];
+    eventBus.on("switchannotationeditormode", (request) => {
+      if (!this.pdfDocument || this.pdfViewer.annotationEditorMode === AnnotationEditorType.DISABLE) return;
+      if (request.source === this._editorUIManager) {
+        const now = performance.now();
+        engineRequests = engineRequests.filter((time) => now - time < 250);
+        engineRequests.push(now);
+        if (engineRequests.length > 4) return;
+      }
+      try {
+        this.pdfViewer.annotationEditorMode = request;
+      } catch (reason) {
+        console.error("Velira PDF: the annotation tool could not change:", reason);
+      }
+    });
     eventBus.on("scalechanged", ({ value }) => {
       this.pdfViewer.currentScaleValue = value;
     });
@@ -455,8 +497,10 @@ export const PDFViewerApplication = {
       this.pdfViewer.setDocument(null);
       this.pdfLinkService.setDocument(null);
     }
+    this._editorUIManager = null;
     this.toolbar.reset();
     this.secondaryToolbar.reset();
+    this.editorToolbar?.reset();
     this.viewsManager.reset();
     this.loadingBar.hide();
     for (const module of this._modules) {
@@ -539,8 +583,18 @@ export const PDFViewerApplication = {
     }
   },
 
+  // Ends the text being typed or the strokes being drawn, which are changes
+  // from then on (the engine commits them when the tool changes otherwise).
+  commitEdits() {
+    const uiManager = this._editorUIManager;
+    if (!uiManager) return;
+    uiManager.commitOrRemove();
+    uiManager.unselectAll();
+  },
+
   async downloadOrSave() {
     if (!this.downloadManager) return false;
+    this.commitEdits();
     const { classList } = this.appConfig.appContainer;
     classList.add("wait");
     try {

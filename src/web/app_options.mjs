@@ -20,6 +20,10 @@ const defaults = {
   enableScripting: true, // Velira sets false; there is no scripting sandbox in the bundle
   annotationMode: 2, // AnnotationMode.ENABLE_FORMS
   textLayerMode: 1, // TextLayerMode.ENABLE
+  annotationEditorMode: 0, // AnnotationEditorType.NONE: the tools are there, none chosen
+  highlightEditorColors:
+    "yellow=#FFFF98,green=#53FFBC,blue=#80EBFF,pink=#FFCBE6,red=#FF4F5F," +
+    "yellow_HCM=#FFFFCC,green_HCM=#53FFBC,blue_HCM=#80EBFF,pink_HCM=#F6B8FF,red_HCM=#C50043",
   maxCanvasPixels: 2 ** 25,
   printResolution: 150,
   defaultZoomValue: "", // "" = the view history's zoom, else "auto"

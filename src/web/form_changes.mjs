@@ -7,8 +7,10 @@ const APP_NAME = "Velira PDF";
 
 const engine = () => window.PDFViewerApplication;
 
-// Whether the engine's document holds changes not yet saved.
+// Whether the engine's document holds changes not yet saved; a stroke or
+// text still in progress is committed first, so it counts.
 export function formChangesPending(app = engine()) {
+  app?.commitEdits?.();
   return !!app?.pdfDocument && app._annotationStorageModified === true && app.pdfDocument.annotationStorage.size > 0;
 }
 

@@ -8,6 +8,12 @@ function isEditable(target) {
   return !!target?.closest?.("input, textarea, select, [contenteditable=''], [contenteditable='true']");
 }
 
+// An annotation on the page, or its toolbar, has the focus: the arrows move
+// it and letters belong to it, so no page keys.
+function isInEditor(target) {
+  return !!target?.closest?.(".annotationEditorLayer, .editToolbar, .editorParamsToolbar");
+}
+
 export function bindKeyboard(app) {
   const { eventBus, appConfig } = app;
   const container = appConfig.mainContainer;
@@ -75,7 +81,7 @@ export function bindKeyboard(app) {
           handled = true;
           break;
       }
-    } else if (!ctrl && !alt && !isEditable(event.target) && !app.isDialogOpen && app.pdfDocument) {
+    } else if (!ctrl && !alt && !isEditable(event.target) && !isInEditor(event.target) && !app.isDialogOpen && app.pdfDocument) {
       const viewer = app.pdfViewer;
       const pageMode = viewer.scrollMode === ScrollMode.PAGE || viewer.isVerticalScrollbarEnabled === false;
       const noHorizontalScroll = container.scrollWidth <= container.clientWidth;

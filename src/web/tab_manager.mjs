@@ -37,8 +37,16 @@ export function documentTab() {
   return tabs.find((tab) => tab.id === documentTabId) ?? null;
 }
 
+// What a tab has unsaved: "document" when the engine holds its document with
+// form or annotation changes (bookmark edits may come on top), "bookmarks"
+// for bookmark edits alone, null for nothing.
+export function unsavedKind(tab) {
+  if (tab.id === documentTabId && formChangesPending()) return "document";
+  return tab.bookmarksDirty === true ? "bookmarks" : null;
+}
+
 export function isDirty(tab) {
-  return tab.bookmarksDirty === true;
+  return unsavedKind(tab) !== null;
 }
 
 // Runs `task` after every task queued before it, whatever their outcome.
@@ -235,6 +243,7 @@ export function renderTabBar() {
   const bar = document.getElementById("veliraTabBar");
   if (!bar) return;
   drawTabStrip(bar, tabs, activeTabId, {
+    unsaved: unsavedKind,
     activate: (id) => activateTab(id),
     close: (id) => closeTab(id),
     open: () => pickAndOpen().catch(() => {}),

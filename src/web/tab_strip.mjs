@@ -27,12 +27,20 @@ export function createTabStrip() {
   return bar;
 }
 
+const UNSAVED_NOTES = { document: " (unsaved changes)", bookmarks: " (unsaved bookmark changes)" };
+
+// The tooltip: the path, and what is unsaved (`kind` from the tab manager).
+export function tabTooltip(tab, kind) {
+  return tab.path + (UNSAVED_NOTES[kind] ?? "");
+}
+
 function tabElement(tab, active, actions) {
+  const kind = actions.unsaved?.(tab) ?? (tab.bookmarksDirty === true ? "bookmarks" : null);
   const element = document.createElement("div");
   element.className = "vl-tab";
   element.classList.toggle("vl-active", active);
-  element.classList.toggle("vl-dirty", tab.bookmarksDirty === true);
-  element.title = tab.bookmarksDirty ? `${tab.path} (unsaved bookmark changes)` : tab.path;
+  element.classList.toggle("vl-dirty", kind !== null);
+  element.title = tabTooltip(tab, kind);
   element.setAttribute("role", "tab");
   element.setAttribute("aria-selected", String(active));
   element.addEventListener("click", () => actions.activate(tab.id));

@@ -97,6 +97,30 @@ for (const theme of THEMES) {
       assert.deepEqual(seen, { differing: [], findbar: theme.findbar });
     });
 
+    test("the drawing tool's bar hangs under its button in the viewer's neutral colours", async () => {
+      await app.driver.findElement({ id: "editorInkButton" }).click();
+      await app.waitFor(() => !document.getElementById("editorInkParamsToolbar").classList.contains("hidden"));
+      const seen = await app.run((names) => {
+        const viewerSheet = [...document.styleSheets].find((sheet) => sheet.href?.endsWith("/viewer.css"));
+        const root = [...viewerSheet.cssRules].find((rule) => rule.selectorText === ":root").style;
+        const bar = document.getElementById("editorInkParamsToolbar");
+        const style = getComputedStyle(bar);
+        const button = document.getElementById("editorInkButton").getBoundingClientRect();
+        const box = bar.getBoundingClientRect();
+        return {
+          differing: names.filter((name) => style.getPropertyValue(name).trim() !== root.getPropertyValue(name).trim()),
+          background: style.backgroundColor,
+          under: box.top >= button.bottom && Math.abs(box.right - button.right) < 2,
+          pressed: document.getElementById("editorInkButton").getAttribute("aria-pressed"),
+        };
+      }, NEUTRAL);
+      assert.deepEqual(seen, { differing: [], background: theme.findbar, under: true, pressed: "true" });
+      fs.mkdirSync(ARTEFACTS, { recursive: true });
+      fs.writeFileSync(path.join(ARTEFACTS, `editor-params-${theme.name}.png`), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+      await app.driver.findElement({ id: "editorInkButton" }).click();
+      await app.waitFor(() => document.getElementById("editorInkParamsToolbar").classList.contains("hidden"));
+    });
+
     test("row controls show on focus only; the rename field, toast and empty state are styled to stay out of the way", async () => {
       const look = await app.run(async () => {
         const row = document.querySelector("#outlinesView .vl-bookmark");

@@ -295,3 +295,28 @@ test("unsaved form changes: one question before a switch, close or reload; each 
   assert.equal(host.messages.length, 1);
   assert.equal(tm.activeTab(), other);
 });
+
+test("unsaved form or annotation changes mark the tab that holds the document, and only it", async () => {
+  tm.openPaths(["/d/drawn.pdf", "/d/other.pdf"]);
+  const [drawn, other] = tm.tabs;
+  tm.activateTab(drawn.id);
+  await settled();
+  const { tabTooltip } = await import("../../src/web/tab_strip.mjs");
+  const cases = [
+    // annotation changes, bookmark edits -> kind, window title, tooltip of drawn
+    [false, false, null, "drawn.pdf — Velira PDF", "/d/drawn.pdf"],
+    [true, false, "document", "* drawn.pdf — Velira PDF", "/d/drawn.pdf (unsaved changes)"],
+    [true, true, "document", "* drawn.pdf — Velira PDF", "/d/drawn.pdf (unsaved changes)"],
+    [false, true, "bookmarks", "* drawn.pdf — Velira PDF", "/d/drawn.pdf (unsaved bookmark changes)"],
+  ];
+  for (const [annotations, bookmarks, kind, title, tooltip] of cases) {
+    if (annotations) editForm();
+    else engine._annotationStorageModified = false;
+    drawn.bookmarksDirty = bookmarks;
+    const label = JSON.stringify({ annotations, bookmarks });
+    assert.equal(tm.unsavedKind(drawn), kind, label);
+    assert.equal(tm.windowTitle(drawn), title, label);
+    assert.equal(tabTooltip(drawn, tm.unsavedKind(drawn)), tooltip, label);
+    assert.equal(tm.unsavedKind(other), null, `${label}: another tab's document is not open`);
+  }
+});
