@@ -325,6 +325,11 @@ export const PDFViewerApplication = {
 
     const loadingTask = (this.pdfLoadingTask = getDocument(params));
     this.transport = params.range ?? null;
+    if (this.transport) {
+      // A file that vanishes or changes while open: the pages already drawn
+      // stay, and the page module says once what happened.
+      this.transport.onReadFailure = (reason) => this.eventBus.dispatch("velirareadfailed", { source: this, reason });
+    }
     // A loading task destroyed before it loads never settles: close() ends
     // the wait through this instead.
     const closed = Promise.withResolvers();

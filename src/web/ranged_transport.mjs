@@ -16,7 +16,7 @@ export function isRangedUrl(url) {
 }
 
 function responseError(response, url) {
-  if (response.status === 412) return new ResponseException(`The file changed on disk since it was opened: "${url}".`, 412, false);
+  if (response.status === 412) return new ResponseException("The file changed on disk since it was opened.", 412, false);
   const missing = response.status === 404 || response.status === 0;
   const text = missing ? `Missing PDF "${url}".` : `Unexpected server response (${response.status}) while retrieving PDF "${url}".`;
   return new ResponseException(text, response.status, missing);
@@ -37,6 +37,8 @@ class FetchRangeTransport extends PDFDataRangeTransport {
     this.url = url;
     // The version of the file read so far (an entity tag), or null.
     this.validator = validator;
+    // Told once, of the first range that could not be read.
+    this.onReadFailure = null;
     this.stats = { requests: 1, bytes: initialData.length };
   }
 
@@ -65,7 +67,11 @@ class FetchRangeTransport extends PDFDataRangeTransport {
         (error) => {
           if (signal.aborted) return;
           console.error(`Velira PDF: reading bytes ${begin}-${end} failed:`, error);
-          this.onDataRangeError(begin, error instanceof Error ? error : new Error(String(error)));
+          const failure = error instanceof Error ? error : new Error(String(error));
+          const report = this.onReadFailure;
+          this.onReadFailure = null;
+          report?.(failure);
+          this.onDataRangeError(begin, failure);
         },
       );
   }

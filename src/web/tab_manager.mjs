@@ -92,6 +92,21 @@ export async function confirmWarning(text) {
   }
 }
 
+// What a read that failed after the file was opened means to the user.
+export function readFailureText(tab, reason) {
+  let why = reason?.message || String(reason);
+  if (reason?.status === 404 || reason?.missing) why = "The file is no longer there: it was moved or deleted.";
+  return `Couldn't read ${tab.name}.\n\n${why}\n\nThe pages already shown stay; open the file again to read it anew.`;
+}
+
+// One message per document when its file vanishes or changes while open.
+export function installReadFailureReport() {
+  engine().eventBus.on("velirareadfailed", ({ reason }) => {
+    const tab = documentTab();
+    if (tab) showError(readFailureText(tab, reason));
+  });
+}
+
 export function unsavedChangesText(tab) {
   return `"${tab.name}" has bookmark changes that were not saved into the PDF. Close anyway?`;
 }

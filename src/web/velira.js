@@ -16,7 +16,7 @@ import {
 } from "./open_flows.mjs";
 import { addBookmark, installOutlineHooks } from "./outline_panel.mjs";
 import { savingTab, veliraSaveFile } from "./save_flow.mjs";
-import { renderTabBar, updateChrome } from "./tab_manager.mjs";
+import { installReadFailureReport, renderTabBar, updateChrome } from "./tab_manager.mjs";
 import { createTabStrip } from "./tab_strip.mjs";
 
 document.addEventListener("webviewerloaded", () => {
@@ -35,6 +35,7 @@ window.addEventListener("DOMContentLoaded", () => {
   addEmptyState();
   addBookmarksButton();
   window.PDFViewerApplication?.initializedPromise.then(installOutlineHooks, () => {});
+  window.PDFViewerApplication?.initializedPromise.then(installReadFailureReport, () => {});
   // Form and annotation changes mark the tab, as bookmark edits do.
   window.PDFViewerApplication?.initializedPromise.then(
     () => window.PDFViewerApplication.eventBus.on("veliraannotationschanged", () => updateChrome()),
