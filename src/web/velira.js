@@ -14,6 +14,7 @@ import {
   installKeyboard,
   overrideEngineOpen,
 } from "./open_flows.mjs";
+import { routeImageInputsToNativeDialog } from "./native_file_inputs.mjs";
 import { addBookmark, installOutlineHooks } from "./outline_panel.mjs";
 import { savingTab, veliraSaveFile } from "./save_flow.mjs";
 import { installReadFailureReport, renderTabBar, updateChrome } from "./tab_manager.mjs";
@@ -46,6 +47,7 @@ window.addEventListener("DOMContentLoaded", () => {
   installCloseGuard();
   installHostPaths();
   overrideEngineOpen();
+  routeImageInputsToNativeDialog();
   addLetterShortcut("b", () => addBookmark(), { leaveToFields: true });
   installKeyboard();
 });

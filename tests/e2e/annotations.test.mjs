@@ -353,6 +353,34 @@ describe("annotation tools", () => {
     assert.ok(g > 120 && r < 80 && b < 80, `green stroke on the page, saw ${pixel}`);
   });
 
+  test("an image started from the keyboard or a click on the page is picked in the native dialog too", async () => {
+    await app.grant([file("red.png")]);
+    await app.run((png) => {
+      window.__opens = [];
+      hostBridge.dialog.open = async (options) => {
+        window.__opens.push(options.filters[0].name);
+        return window.__answer;
+      };
+      window.__answer = png;
+    }, file("red.png"));
+    const stamps = () => app.run(() => document.querySelectorAll(".stampEditor canvas").length);
+    const before = await stamps();
+    await tool("editorStampButton", { mode: 13 });
+    // What Enter or Space does in the tool.
+    await app.run(() => PDFViewerApplication._editorUIManager.addNewEditorFromKeyboard());
+    await app.waitFor((n) => document.querySelectorAll(".stampEditor canvas").length === n + 1, { args: [before] });
+    // Cancelled: nothing is added, and no empty image stays behind.
+    await app.run(() => {
+      window.__answer = null;
+      PDFViewerApplication._editorUIManager.addNewEditorFromKeyboard();
+    });
+    await app.waitFor(() => window.__opens.length === 2);
+    await app.waitFor((n) => document.querySelectorAll(".stampEditor").length === n + 1, { args: [before] });
+    assert.equal(await stamps(), before + 1);
+    assert.deepEqual(await app.run(() => window.__opens), ["Images", "Images"]);
+    await desktop.keys(mainWindow, "Escape");
+  });
+
   const clickTab = (name) =>
     app.run((name) => {
       const tab = [...document.querySelectorAll("#veliraTabBar .vl-tab")].find((t) => t.querySelector(".vl-tab-name").textContent === name);
