@@ -28,12 +28,10 @@ function totalFromContentRange(header) {
 }
 
 class FetchRangeTransport extends PDFDataRangeTransport {
-  #url;
   #abort = new AbortController();
 
   constructor(url, length, initialData, filename, validator) {
     super(length, initialData, false, filename);
-    this.#url = url;
     this.url = url;
     // The version of the file read so far (an entity tag), or null.
     this.validator = validator;
@@ -48,8 +46,8 @@ class FetchRangeTransport extends PDFDataRangeTransport {
     const read = async () => {
       const headers = { Range: `bytes=${begin}-${end - 1}` };
       if (this.validator) headers["If-Match"] = this.validator;
-      const response = await fetch(this.#url, { headers, signal });
-      if (response.status !== 206 && response.status !== 200) throw responseError(response, this.#url);
+      const response = await fetch(this.url, { headers, signal });
+      if (response.status !== 206 && response.status !== 200) throw responseError(response, this.url);
       const chunk = new Uint8Array(await response.arrayBuffer());
       return response.status === 200 ? chunk.subarray(begin, end) : chunk; // 200: a server without ranges
     };

@@ -127,6 +127,13 @@ test("a target that is the tab's file under another name counts as its own file"
   assert.equal(tm.activeTab().bookmarksDirty, false);
 });
 
+test("an update whose loaded bytes the host cannot copy is never written alone", async () => {
+  host.target = "/tmp/copy.pdf";
+  const base = { url: "https://example.org/a.pdf", length: 100, validator: '"1"' };
+  assert.equal(await veliraSaveFile(bytes, "Report.pdf", { base }), false);
+  assert.deepEqual(log.slice(1), ["message Couldn't save the PDF.\n\nthe loaded bytes of https://example.org/a.pdf cannot be copied"]);
+});
+
 test("with no tab the engine's name is proposed, else document.pdf", async () => {
   await tm.closeTab(tm.activeTab().id);
   await settled();
