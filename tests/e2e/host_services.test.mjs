@@ -168,6 +168,8 @@ describe("the About window", () => {
     await waitUntil(async () => (await desktop.windows(pid, "Velira PDF")).length === 0, { what: "the main window to close" });
     await pause(300);
     assert.ok(isRunning(pid), "the program ended with the About window still open");
+    // The window manager may list it again only once it has restacked.
+    await waitUntil(async () => (await desktop.windows(pid, ABOUT)).length > 0, { what: "the About window" });
     assert.deepEqual(await desktop.windows(pid, ABOUT), [about]);
     await desktop.requestClose(about);
     await waitUntil(() => !isRunning(pid), { what: "the program to end" });
@@ -202,6 +204,8 @@ describe("a window that goes away", () => {
     const dialogsLeft = async () => [...(await desktop.windows(pid, "Open")), ...(await desktop.windows(pid, "Velira orphan test"))];
     await waitUntil(async () => (await dialogsLeft()).length === 0, { what: "the dialogs to go" });
     assert.ok(isRunning(pid), "the program ended with the About window still open");
+    // The window manager may list it again only once it has restacked.
+    await waitUntil(async () => (await desktop.windows(pid, ABOUT)).length > 0, { what: "the About window" });
     assert.deepEqual(await desktop.windows(pid, ABOUT), [about]);
     await desktop.requestClose(about);
     await waitUntil(() => !isRunning(pid), { what: "the program to end" });
