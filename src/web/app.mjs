@@ -119,9 +119,16 @@ export const PDFViewerApplication = {
   async initialize(config, modules) {
     this.appConfig = config;
     GlobalWorkerOptions.workerSrc = AppOptions.get("workerSrc");
-    // One worker for the page's life: started now, while the page finishes
-    // loading, and shared by every document (no worker start per open).
-    this.pdfWorker = new PDFWorker({ name: "velira" });
+    // One worker for the page's life, shared by every document (no worker
+    // start per open): the one the page started while it loaded, else one
+    // started now.
+    const early = globalThis.veliraEngineWorker;
+    if (early?.src === AppOptions.get("workerSrc")) {
+      this.pdfWorker = new PDFWorker({ name: "velira", port: early.worker });
+    } else {
+      early?.worker.terminate();
+      this.pdfWorker = new PDFWorker({ name: "velira" });
+    }
     const eventBus = (this.eventBus = new EventBus());
     this.l10n = new GenericL10n(AppOptions.get("locale"));
     this.l10n.translate(config.appContainer).catch(() => {});
@@ -283,6 +290,7 @@ export const PDFViewerApplication = {
 
   async open(args) {
     const url = typeof args === "string" ? args : args?.url;
+    performance.mark("velira-open-start");
     await this.close();
     const generation = ++this._openGeneration;
     const superseded = () => generation !== this._openGeneration;
@@ -368,6 +376,7 @@ export const PDFViewerApplication = {
   },
 
   async _load(pdfDocument) {
+    performance.mark("velira-document-loaded");
     this.pdfDocument = pdfDocument;
     this._annotationStorageModified = false;
     const { annotationStorage } = pdfDocument;
@@ -382,10 +391,23 @@ export const PDFViewerApplication = {
     const { pdfViewer, pdfLinkService } = this;
     this.toolbar.setPagesCount(pdfDocument.numPages);
     this.secondaryToolbar.setPagesCount(pdfDocument.numPages);
+    // Asked before the first page, so the answer is usually there when the
+    // pages are laid out.
+    let pageMode;
+    const pageModePromise = pdfDocument.getPageMode().then(
+      (mode) => (pageMode = mode ?? null),
+      () => (pageMode = null),
+    );
+    this.store = AppOptions.get("disableHistory") ? null : new ViewHistory(pdfDocument.fingerprints[0]);
+    // The view is set while the pages are laid out, before the first one is
+    // drawn: set any later, it would draw that page a second time.
+    this.eventBus.on(
+      "pagesinit",
+      () => this.pdfDocument === pdfDocument && this._setInitialView(pdfDocument, pageMode, pageModePromise),
+      { once: true },
+    );
     pdfLinkService.setDocument(pdfDocument, null);
     pdfViewer.setDocument(pdfDocument);
-
-    this.store = AppOptions.get("disableHistory") ? null : new ViewHistory(pdfDocument.fingerprints[0]);
     this._updateTitle(pdfDocument);
 
     try {
@@ -393,9 +415,9 @@ export const PDFViewerApplication = {
     } catch (reason) {
       console.error("Velira PDF: the first page could not be read:", reason);
     }
-    const pageMode = await pdfDocument.getPageMode().catch(() => null);
+    await pageModePromise;
     if (this.pdfDocument !== pdfDocument) throw new AbortException("Loading aborted");
-    this._setInitialView(pdfDocument, pageMode);
+    if (!this._initialViewSet) this._setInitialView(pdfDocument, pageMode, pageModePromise);
     this.loadingBar.hide();
     this.eventBus.dispatch("documentinit", { source: this });
     this.eventBus.dispatch("documentloaded", { source: this });
@@ -422,7 +444,9 @@ export const PDFViewerApplication = {
     });
   },
 
-  _setInitialView(pdfDocument, pageMode) {
+  // `pageMode` is undefined while the worker has not answered; the sidebar
+  // then follows the answer.
+  _setInitialView(pdfDocument, pageMode, pageModePromise) {
     const stored = this.store?.stored ?? {};
     const { pdfViewer } = this;
     const pick = (option, storedValue, fallback) => {
@@ -434,8 +458,15 @@ export const PDFViewerApplication = {
     pdfViewer.scrollMode = pick("scrollModeOnLoad", stored.scrollMode, 0);
     pdfViewer.spreadMode = pick("spreadModeOnLoad", stored.spreadMode, 0);
     // Without a recorded view, the document's own page mode picks the sidebar.
-    const documentView = { UseOutlines: SidebarView.OUTLINE, UseThumbs: SidebarView.THUMBS }[pageMode] ?? SidebarView.NONE;
-    this.viewsManager.setInitialView(pick("sidebarViewOnLoad", stored.sidebarView, documentView));
+    const documentView = (mode) => ({ UseOutlines: SidebarView.OUTLINE, UseThumbs: SidebarView.THUMBS })[mode] ?? SidebarView.NONE;
+    const sidebarView = pick("sidebarViewOnLoad", stored.sidebarView, null);
+    if (sidebarView !== null || pageMode !== undefined) {
+      this.viewsManager.setInitialView(sidebarView ?? documentView(pageMode));
+    } else {
+      pageModePromise.then((mode) => {
+        if (this.pdfDocument === pdfDocument) this.viewsManager.setInitialView(documentView(mode));
+      });
+    }
 
     const defaultZoom = AppOptions.get("defaultZoomValue");
     if (stored.page > 0 && stored.page <= pdfDocument.numPages && !defaultZoom) {

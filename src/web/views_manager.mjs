@@ -49,7 +49,12 @@ export class ViewsManager {
     return this.isOpen && this.active === SidebarView.OUTLINE;
   }
 
+  // A document's own sidebar state comes at once, without sliding: the page
+  // is laid out for the width it opens with and drawn once.
   setInitialView(view = SidebarView.NONE) {
+    const outer = this.#outerContainer;
+    outer.classList.add("sidebarInstant");
+    requestAnimationFrame(() => requestAnimationFrame(() => outer.classList.remove("sidebarInstant")));
     if (view === SidebarView.NONE || !this.#views.has(view)) {
       this.close({ notify: false });
       return;

@@ -146,6 +146,33 @@ describe("view history", () => {
     assert.deepEqual(await view(), { page: 4, scale: "1.5", rotation: 90, scrollMode: 0, spreadMode: 2, sidebar: 2 });
   });
 
+  test("each page is drawn once as a document opens, at the view it opens with", async () => {
+    const outlined = path.join(dir, "outlined.pdf");
+    makeDocument(outlined, { pages: 3, outline: true });
+    // docA comes back at 150 % on page 4 with the outline open, docB at the
+    // fitted width, the outlined one with the sidebar its page mode asks for.
+    for (const [file, sidebar] of [[docA, 2], [docB, 0], [outlined, 2]]) {
+      await app.grant(file);
+      const draws = await app.run(async (p) => {
+        const app = PDFViewerApplication;
+        const draws = [];
+        const onRender = ({ pageNumber }) => draws.push(pageNumber);
+        app.eventBus.on("pagerender", onRender);
+        try {
+          await app.open({ url: hostBridge.fileUrl(p) });
+          await app.pdfViewer.onePageRendered;
+          await new Promise((r) => setTimeout(r, 1000));
+        } finally {
+          app.eventBus.off("pagerender", onRender);
+        }
+        return draws;
+      }, file);
+      assert.ok(draws.length > 0, path.basename(file));
+      assert.deepEqual(draws, [...new Set(draws)], `${path.basename(file)}: pages drawn ${draws.join(", ")}`);
+      assert.equal((await view()).sidebar, sidebar, path.basename(file));
+    }
+  });
+
   test("the history keeps the 20 most recent documents", async () => {
     const files = [];
     for (let i = 0; i < 22; i++) {
