@@ -1,7 +1,9 @@
 // The thumbnails view of the sidebar (PDFViewerApplication.pdfThumbnailViewer),
-// in the element thumbnailView: one link per page, drawn lazily, one at a
-// time, only while the view is shown and the thumbnail is in (or near) sight.
-// A drawn thumbnail is kept as a small PNG image, not as a canvas.
+// in the element thumbnailView: one link per page, made when the view is
+// first shown for a document (not while a long document opens behind a
+// closed sidebar), drawn lazily, one at a time, only while the view is shown
+// and the thumbnail is in (or near) sight. A drawn thumbnail is kept as a
+// small PNG image, not as a canvas.
 
 const THUMBNAIL_WIDTH = 120;
 
@@ -12,6 +14,8 @@ class PDFThumbnailViewer {
   #linkService;
   #views;
   #pdfDocument = null;
+  #built = false;
+  #currentPage = 1;
   #thumbs = [];
   #visible = new Set();
   #observer;
@@ -44,16 +48,20 @@ class PDFThumbnailViewer {
       event.preventDefault();
       this.#linkService.goToPage(Number(link.dataset.pageNumber));
     });
-    eventBus.on("pagechanging", ({ pageNumber }) => this.#select(pageNumber, true));
+    eventBus.on("pagechanging", ({ pageNumber }) => {
+      this.#currentPage = pageNumber;
+      this.#select(pageNumber, true);
+    });
     eventBus.on("sidebarviewchanged", () => {
       if (this.#views.isThumbnailViewVisible) {
+        if (!this.#built && this.#pdfDocument) this.#build(this.#pdfDocument);
         this.#selected?.link.scrollIntoView({ block: "nearest" });
         this.#renderNext();
       }
     });
     eventBus.on("rotationchanging", ({ pagesRotation }) => {
       this.#rotation = pagesRotation;
-      if (this.#pdfDocument) this.setDocument(this.#pdfDocument, this.#selected?.pageNumber ?? 1);
+      if (this.#pdfDocument) this.setDocument(this.#pdfDocument, this.#currentPage);
     });
   }
 
@@ -67,16 +75,22 @@ class PDFThumbnailViewer {
     this.#thumbs = [];
     this.#selected = null;
     this.#pdfDocument = null;
+    this.#built = false;
     for (const url of this.#urls) URL.revokeObjectURL(url);
     this.#urls = [];
     this.#container.textContent = "";
   }
 
-  async setDocument(pdfDocument, currentPage = 1, rotation = this.#rotation) {
+  setDocument(pdfDocument, currentPage = 1, rotation = this.#rotation) {
     this.reset();
     this.#rotation = rotation;
     this.#pdfDocument = pdfDocument;
-    if (!pdfDocument) return;
+    this.#currentPage = currentPage;
+    if (pdfDocument && this.#views.isThumbnailViewVisible) this.#build(pdfDocument);
+  }
+
+  async #build(pdfDocument) {
+    this.#built = true;
     let ratio = 11 / 8.5;
     try {
       const first = await pdfDocument.getPage(1);
@@ -110,7 +124,7 @@ class PDFThumbnailViewer {
     }
     this.#container.append(fragment);
     for (const { link } of this.#thumbs) this.#observer.observe(link);
-    this.#select(currentPage, false);
+    this.#select(this.#currentPage, true);
   }
 
   #select(pageNumber, scroll) {

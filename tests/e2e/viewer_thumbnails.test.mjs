@@ -25,14 +25,15 @@ describe("thumbnails view", () => {
 
   const rendered = () => app.run(() => PDFViewerApplication.pdfThumbnailViewer.renderedCount);
 
-  test("nothing is drawn while the view is hidden", async () => {
+  test("nothing is made or drawn while the view is hidden", async () => {
     await new Promise((r) => setTimeout(r, 500));
-    assert.equal(await app.run(() => document.querySelectorAll("#thumbnailView a.thumbnail").length), 60);
+    assert.equal(await app.run(() => document.querySelectorAll("#thumbnailView a.thumbnail").length), 0);
     assert.equal(await rendered(), 0);
   });
 
-  test("opened, only the thumbnails in sight are drawn", async () => {
+  test("opened, it lists every page and draws only the thumbnails in sight", async () => {
     await app.run(() => PDFViewerApplication.viewsManager.switchView(1, true));
+    await app.waitFor(() => document.querySelectorAll("#thumbnailView a.thumbnail").length === 60);
     await app.waitFor(() => PDFViewerApplication.pdfThumbnailViewer.renderedCount >= 3);
     await new Promise((r) => setTimeout(r, 1000));
     const count = await rendered();
