@@ -12,19 +12,26 @@
 // build-time values: "@velira:NAME@" in the program's own pages, scripts and
 // style sheets becomes the value NAME, so an address lives in one place.
 //
+// pdf.js's scripts (library, worker, viewer components) are packed minified
+// (esbuild; names kept, licence comments kept): half the bytes for the web
+// view to receive and parse before the first page.
+//
 // Writes OUT/bundle.bin (the streams, back to back), OUT/bundle_index.cpp and
-// OUT/bundle_blob.S (which pulls bundle.bin into the program). Compressed
-// streams are cached by content digest (in CACHE, else OUT/.brotli-cache), so
-// a rebuild after a small change only compresses what changed.
+// OUT/bundle_blob.S (which pulls bundle.bin into the program). Minified
+// scripts and compressed streams are cached by content digest (in CACHE,
+// else OUT/.brotli-cache), so a rebuild after a small change only redoes
+// what changed.
 
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import zlib from "node:zlib";
+import { transformSync } from "esbuild";
 import { buildPerfectHash } from "./perfect_hash.mjs";
 
 const SCRIPT_EXTENSIONS = [".js", ".mjs"];
+const MINIFIED_KEYS = new Set(["/build/pdf.mjs", "/build/pdf.worker.mjs", "/web/pdf_viewer.mjs"]);
 // The program's own text files that build-time values are put into.
 const VALUE_EXTENSIONS = [".html", ".js", ".mjs", ".css"];
 const VALUE_MARKER = /@velira:([A-Za-z0-9_]*)@/g;
@@ -174,6 +181,31 @@ export function putValues(text, values, key) {
   });
 }
 
+// The same module, smaller: identifiers, white space and syntax minified;
+// function and class names stay (the engine reads some, and stack traces
+// stay readable).
+export function minifyModule(bytes, cacheDir) {
+  const digest = createHash("sha256").update("minify-esm\0").update(bytes).digest("hex");
+  const cached = cacheDir && path.join(cacheDir, digest);
+  if (cached && fs.existsSync(cached)) return fs.readFileSync(cached);
+  const { code } = transformSync(bytes.toString("utf8"), {
+    format: "esm",
+    target: "esnext",
+    minify: true,
+    keepNames: true,
+    legalComments: "inline",
+    charset: "utf8",
+    logLevel: "silent",
+  });
+  const minified = Buffer.from(code, "utf8");
+  if (cached) {
+    const temporary = `${cached}.${process.pid}.tmp`;
+    fs.writeFileSync(temporary, minified);
+    fs.renameSync(temporary, cached);
+  }
+  return minified;
+}
+
 function compress(bytes, cacheDir) {
   const digest = createHash("sha256").update(bytes).digest("hex");
   const cached = path.join(cacheDir, digest);
@@ -280,6 +312,7 @@ function main() {
   let offset = 0;
   for (const [key, { file, own }] of assets) {
     let bytes = fs.readFileSync(file);
+    if (MINIFIED_KEYS.has(key)) bytes = minifyModule(bytes, cacheDir);
     if (own && VALUE_EXTENSIONS.some((ext) => key.endsWith(ext))) {
       const text = bytes.toString("utf8");
       const filled = putValues(text, values, key);

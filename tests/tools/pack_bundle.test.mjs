@@ -186,6 +186,41 @@ describe("the packer's command line", () => {
     assert.ok(index.includes(`{${JSON.stringify(hashOf("boot()"))}}`), "the page's inline-script hash");
   });
 
+  test("pdf.js's scripts are packed minified with their names, exports and licence; the program's own are not", async () => {
+    const library = [
+      "/* @license Copyright 2024 Mozilla Foundation */",
+      "class AbortException extends Error {",
+      "  constructor(message) { super(message); this.name = \"AbortException\"; }",
+      "}",
+      "function getDocumentLongName(argument) {",
+      "  // A comment, and local names long enough for minifying to pay.",
+      ...Array.from({ length: 20 }, (_, i) => `  const someRatherLongLocalName${i} = String(argument);`),
+      "  return new AbortException(someRatherLongLocalName19);",
+      "}",
+      "export { AbortException, getDocumentLongName as getDocument };",
+      "",
+    ].join("\n");
+    const ownScript = "// the program's own comment\nexport const kept   =   1;\n";
+    const src = tree({ "web/own.mjs": ownScript });
+    const engineDir = tree({ "pdf.mjs": library, "pdf.worker.mjs": library });
+    const out = path.join(tmp, `out-${folders++}`);
+    const run = spawnSync(process.execPath, [PACKER, "--src", src, "--engine", engineDir, "--pdfjs", pdfjs, "--out", out], {
+      encoding: "utf8",
+    });
+    assert.equal(run.status, 0, run.stderr);
+    assert.equal(unpack(out, "/web/own.mjs"), ownScript);
+    for (const key of ["/build/pdf.mjs", "/build/pdf.worker.mjs"]) {
+      const packed = unpack(out, key);
+      assert.ok(packed.length < library.length, `${key}: ${packed.length} bytes`);
+      assert.ok(packed.includes("@license Copyright 2024 Mozilla Foundation"), key);
+      const module = await import(`data:text/javascript,${encodeURIComponent(packed)}`);
+      assert.deepEqual(Object.keys(module).sort(), ["AbortException", "getDocument"]);
+      assert.equal(module.AbortException.name, "AbortException");
+      assert.equal(module.getDocument.name, "getDocumentLongName");
+      assert.equal(module.getDocument("x").message, "x");
+    }
+  });
+
   // The generated tables compiled with the host's own lookup: the keys the
   // packer wrote are the keys the program finds.
   test("the host finds UTF-8 and dot-file keys in the generated tables", (t) => {
