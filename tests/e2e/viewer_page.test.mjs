@@ -64,15 +64,17 @@ describe("viewer page", () => {
       secondary: [document.getElementById("secondaryToolbar").className],
       save: document.getElementById("downloadButton").title,
       styleAttributes: document.querySelectorAll("body [style]").length,
+      earlyWorkerUsed: PDFViewerApplication.pdfWorker.port === globalThis.veliraEngineWorker?.worker,
     }));
     assert.deepEqual(page.head, [
       "META:utf-8", "META:viewport", "META:google", "TITLE:Velira PDF", "META:Content-Security-Policy",
-      "LINK:locale/locale.json", "SCRIPT:../build/pdf.mjs", "LINK:viewer.css", "LINK:velira.css", "SCRIPT:velira.js",
+      "LINK:locale/locale.json", "SCRIPT:engine_worker.mjs", "SCRIPT:../build/pdf.mjs", "LINK:viewer.css", "LINK:velira.css", "SCRIPT:velira.js",
       "SCRIPT:viewer.mjs",
     ]);
     assert.deepEqual(page.ids, []);
     assert.match(page.secondary[0], /doorHangerRight/);
     assert.equal(page.save, "Save");
+    assert.equal(page.earlyWorkerUsed, true, "the engine runs in the worker the page started while loading");
   });
 
   test("the empty state and the Bookmarks button are in place", async () => {
