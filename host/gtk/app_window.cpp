@@ -3,6 +3,7 @@
 #include "host/gtk/automation.h"
 #include "host/gtk/drag_drop.h"
 #include "host/gtk/guarded.h"
+#include "host/gtk/hardware_acceleration.h"
 #include "host/gtk/navigation_lock.h"
 #include "host/gtk/owned.h"
 #include "host/gtk/tab_keys.h"
@@ -35,6 +36,7 @@ GRef<WebKitSettings> web_view_settings(const WindowEnvironment& environment) {
       "allow-universal-access-from-file-urls", FALSE,
       "enable-back-forward-navigation-gestures", FALSE,
       "enable-write-console-messages-to-stdout", g_getenv("VELIRA_CONSOLE") ? TRUE : FALSE,
+      "hardware-acceleration-policy", hardware_acceleration_policy(),
       nullptr));
 }
 
