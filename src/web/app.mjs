@@ -311,6 +311,7 @@ export const PDFViewerApplication = {
       disableAutoFetch: AppOptions.get("disableAutoFetch"),
       isEvalSupported: AppOptions.get("isEvalSupported"),
       enableXfa: AppOptions.get("enableXfa"),
+      maxImageSize: AppOptions.get("maxImageSize"),
     };
     try {
       if (typeof url !== "string" || !url) throw new Error("No document to open.");

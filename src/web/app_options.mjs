@@ -16,6 +16,9 @@ const defaults = {
   disableAutoFetch: true, // read only what is shown: a 1 GB file is never read whole
   isEvalSupported: false,
   enableXfa: false,
+  // Images above this many pixels are left out, as a 40000×40000 one would
+  // take gigabytes to decode; a 600 dpi A3 scan (70 megapixels) is shown.
+  maxImageSize: 100_000_000,
   // Viewer.
   enableScripting: true, // Velira sets false; there is no scripting sandbox in the bundle
   annotationMode: 2, // AnnotationMode.ENABLE_FORMS
