@@ -22,7 +22,7 @@ const char* phase_name(GdkTouchpadGesturePhase phase) {
 // The capture phase: the window sees the event before the web view does.
 gboolean on_captured_event(GtkWidget*, GdkEvent* event, gpointer view) {
   if (event->type != GDK_TOUCHPAD_PINCH) return FALSE;
-  return guarded("pinch", [&] {
+  return guarded("pinch", [&]() -> gboolean {
     const GdkEventTouchpadPinch& pinch = event->touchpad_pinch;
     AppWindow* window = AppWindow::from_web_view(WEBKIT_WEB_VIEW(view));
     if (!window) return FALSE;

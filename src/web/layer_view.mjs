@@ -77,7 +77,7 @@ class PDFLayerViewer {
           } else {
             element.setAttribute("data-l10n-id", "pdfjs-additional-layers");
             element.textContent = "Additional Layers";
-            element.style.fontStyle = "italic";
+            element.classList.add("additionalLayers");
             this.#l10n?.translateOnce?.(element);
           }
           const items = document.createElement("div");
