@@ -25,18 +25,18 @@ export function attachmentFilters(name) {
   return [{ name: label, extensions: [extension.toLowerCase()] }, ALL_FILES];
 }
 
-function folderOf(path) {
+// `name` in the folder of the file at `path`, with that path's own separator.
+function beside(path, name) {
   const slash = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return slash > 0 ? path.slice(0, slash) : slash === 0 ? "/" : "";
+  return path.slice(0, slash + 1) + name;
 }
 
 // Fulfils with whether the bytes were written.
 export async function saveAttachment(content, filename) {
   const name = attachmentFileName(filename);
   const tab = documentTab() ?? activeTab();
-  const folder = tab ? folderOf(tab.path) : "";
   const target = await globalThis.hostBridge.dialog.save({
-    defaultPath: folder ? `${folder.replace(/\/$/, "")}/${name}` : name,
+    defaultPath: tab ? beside(tab.path, name) : name,
     filters: attachmentFilters(name),
   });
   if (typeof target !== "string" || !target) return false;
