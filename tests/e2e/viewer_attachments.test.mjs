@@ -103,7 +103,7 @@ describe("attachments view", () => {
     assert.deepEqual(fs.readdirSync(file("out")), ["inner copy.pdf"]);
   });
 
-  test("the attachments view is remembered with the document; files of annotations are listed too", async () => {
+  test("the attachments view is remembered with the document; files of annotations are listed and saved too", async () => {
     // report.pdf came back with its attachments view open.
     await app.waitFor(() => PDFViewerApplication.viewsManager.visibleView === 3);
     assert.equal((await app.launchAgain([file("pinned.pdf")])).code, 0);
@@ -114,6 +114,13 @@ describe("attachments view", () => {
     await saveAs(file("out/pinned.txt"));
     await waitUntil(() => fs.existsSync(file("out/pinned.txt")), { what: "pinned.txt to be written" });
     assert.equal(fs.readFileSync(file("out/pinned.txt"), "utf8"), "pinned text");
+
+    // A double click on the annotation in the page saves it the same way.
+    const pin = await app.driver.findElement({ css: ".annotationLayer .fileAttachmentAnnotation img" });
+    await app.driver.actions().doubleClick(pin).perform();
+    await saveAs(file("out/from page.txt"));
+    await waitUntil(() => fs.existsSync(file("out/from page.txt")), { what: "the file saved from the page" });
+    assert.equal(fs.readFileSync(file("out/from page.txt"), "utf8"), "pinned text");
   });
 
   test("a document without attachments leaves the Attachments button disabled", async () => {
