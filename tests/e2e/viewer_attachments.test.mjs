@@ -35,6 +35,7 @@ describe("attachments view", () => {
     });
     makeDocument(file("pinned.pdf"), { pages: 1, attachments: [{ name: "pinned.txt", data: "pinned text", onPage: 1 }] });
     makeDocument(file("plain.pdf"), { pages: 1 });
+    makeDocument(file("broken.pdf"), { pages: 1, attachments: [{ name: "lost.txt", data: "", broken: true }] });
     fs.mkdirSync(file("out"));
     session = await startOnDesktop({ args: [file("report.pdf")], title: "report.pdf — Velira PDF" });
     ({ desktop, app, pid } = session);
@@ -121,6 +122,20 @@ describe("attachments view", () => {
     await saveAs(file("out/from page.txt"));
     await waitUntil(() => fs.existsSync(file("out/from page.txt")), { what: "the file saved from the page" });
     assert.equal(fs.readFileSync(file("out/from page.txt"), "utf8"), "pinned text");
+  });
+
+  test("an attachment whose bytes cannot be read says so and offers no save", async () => {
+    assert.equal((await app.launchAgain([file("broken.pdf")])).code, 0);
+    await waitShown(app, file("broken.pdf"));
+    await app.waitFor(() => document.querySelectorAll("#attachmentsView .attachmentItem").length === 1);
+    await app.run(() => {
+      window.__messages = [];
+      hostBridge.dialog.message = async (text) => window.__messages.push(text);
+    });
+    await activate("lost.txt");
+    await app.waitFor(() => window.__messages.length === 1);
+    assert.deepEqual(await app.run(() => window.__messages), ["Couldn't read the attachment lost.txt."]);
+    assert.deepEqual(await desktop.windows(pid, "Save As"), []);
   });
 
   test("a document without attachments leaves the Attachments button disabled", async () => {

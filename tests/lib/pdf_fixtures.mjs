@@ -52,7 +52,7 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
 
 // A document of `pages` letter pages, each showing "Page n" in large type,
 // optionally with a text form field on page 1 and a flat outline.
-// `attachments`: [{ name, data (Buffer or string), description, onPage }]
+// `attachments`: [{ name, data (Buffer or string), description, onPage, broken }]
 // embedded files, in the attachments name tree or, with `onPage`, as a
 // file-attachment annotation on that page. `layers`: [{ name, on = true,
 // locked, color: [r, g, b] }] optional-content groups, each a filled square
@@ -76,7 +76,9 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
     const specNum = 200 + 3 * i;
     const data = Buffer.isBuffer(attachment.data) ? attachment.data.toString("latin1") : String(attachment.data);
     const desc = attachment.description ? ` /Desc (${attachment.description})` : "";
-    objects.set(specNum, `<< /Type /Filespec /F (${attachment.name}) /UF (${attachment.name}) /EF << /F ${specNum + 1} 0 R >>${desc} >>`);
+    // `broken`: the embedded file is a string, not a stream, so it has no bytes to read.
+    const ef = attachment.broken ? "(no stream)" : `${specNum + 1} 0 R`;
+    objects.set(specNum, `<< /Type /Filespec /F (${attachment.name}) /UF (${attachment.name}) /EF << /F ${ef} >>${desc} >>`);
     objects.set(specNum + 1, `<< /Type /EmbeddedFile /Length ${Buffer.byteLength(data, "latin1")} >>\nstream\n${data}\nendstream`);
     if (attachment.onPage) {
       objects.set(specNum + 2, `<< /Type /Annot /Subtype /FileAttachment /Rect [500 700 520 720] /FS ${specNum} 0 R /Name /PushPin /Contents (${attachment.name}) >>`);
