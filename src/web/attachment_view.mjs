@@ -72,7 +72,6 @@ class PDFAttachmentViewer {
       button.type = "button";
       button.className = "attachmentItem";
       button.dataset.id = id;
-      button.setAttribute("role", "listitem");
       button.textContent = filename || "unnamed";
       button.title = description ? `${filename}\n${description}` : filename;
       fragment.append(button);
