@@ -1,6 +1,6 @@
 // Page labels: a document that numbers its pages its own way (roman numerals
 // for the front matter, "A-1" ...) shows the label of the page in the page
-// number field, which then also takes a label. Labels that only repeat the
+// number field, which then also takes a label, and under its thumbnails. Labels that only repeat the
 // page numbers, or are all empty, are ignored.
 
 export function meaningfulLabels(labels) {
@@ -18,6 +18,7 @@ export const PageLabelsModule = {
       if (!labels || app.pdfDocument !== pdfDocument || labels.length !== pdfDocument.numPages) return;
       const { pdfViewer, toolbar } = app;
       pdfViewer.setPageLabels(labels);
+      app.pdfThumbnailViewer?.setPageLabels(labels);
       toolbar.setPagesCount(pdfDocument.numPages, true);
       toolbar.setPageNumber(pdfViewer.currentPageNumber, pdfViewer.currentPageLabel);
     });

@@ -172,7 +172,7 @@ describe("viewer keys", () => {
     assert.deepEqual(await marks(), ["true", "false"]);
   });
 
-  test("page labels show in the page number field, which takes a label or a number", async () => {
+  test("page labels show in the page number field, which takes a label or a number, and under the thumbnails", async () => {
     assert.equal((await openFile(app, labelled)).value?.pages, 5);
     const field = () =>
       app.run(() => ({
@@ -182,6 +182,9 @@ describe("viewer keys", () => {
       }));
     await app.waitFor(() => document.getElementById("pageNumber").value === "i");
     assert.deepEqual(await field(), { value: "i", count: "(1 of 5)", page: 1 });
+    // The thumbnails are labelled the same way.
+    await app.waitFor(() => [...document.querySelectorAll("#thumbnailView .thumbnailLabel")].map((l) => l.textContent).join() === "i,ii,1,2,3");
+    assert.equal(await app.run(() => document.querySelector('#thumbnailView [data-page-number="3"]').title), "Page 1 (3 of 5)");
     await app.run(() => PDFViewerApplication.pdfViewer.nextPage());
     assert.deepEqual(await field(), { value: "ii", count: "(2 of 5)", page: 2 });
 
