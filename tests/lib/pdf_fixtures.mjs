@@ -71,22 +71,22 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
   let catalog = "<< /Type /Catalog /Pages 2 0 R";
   if (form) catalog += ` /AcroForm << /Fields [${fieldNum} 0 R] /DA (/Helv 14 Tf 0 g) /DR << /Font << /Helv ${fontNum} 0 R >> >> >>`;
   if (outline) catalog += " /Outlines 5 0 R /PageMode /UseOutlines";
-  // Embedded files: a file specification and its stream each, from object 200.
-  const fileSpecs = attachments.map((attachment, i) => {
-    const specNum = 200 + 3 * i;
+  // Embedded files: a file dictionary and its stream each, from object 200.
+  const embedded = attachments.map((attachment, i) => {
+    const fileNum = 200 + 3 * i;
     const data = Buffer.isBuffer(attachment.data) ? attachment.data.toString("latin1") : String(attachment.data);
     const desc = attachment.description ? ` /Desc (${attachment.description})` : "";
     // `broken`: the embedded file is a string, not a stream, so it has no bytes to read.
-    const ef = attachment.broken ? "(no stream)" : `${specNum + 1} 0 R`;
-    objects.set(specNum, `<< /Type /Filespec /F (${attachment.name}) /UF (${attachment.name}) /EF << /F ${ef} >>${desc} >>`);
-    objects.set(specNum + 1, `<< /Type /EmbeddedFile /Length ${Buffer.byteLength(data, "latin1")} >>\nstream\n${data}\nendstream`);
+    const ef = attachment.broken ? "(no stream)" : `${fileNum + 1} 0 R`;
+    objects.set(fileNum, `<< /Type /Filespec /F (${attachment.name}) /UF (${attachment.name}) /EF << /F ${ef} >>${desc} >>`);
+    objects.set(fileNum + 1, `<< /Type /EmbeddedFile /Length ${Buffer.byteLength(data, "latin1")} >>\nstream\n${data}\nendstream`);
     if (attachment.onPage) {
-      objects.set(specNum + 2, `<< /Type /Annot /Subtype /FileAttachment /Rect [500 700 520 720] /FS ${specNum} 0 R /Name /PushPin /Contents (${attachment.name}) >>`);
+      objects.set(fileNum + 2, `<< /Type /Annot /Subtype /FileAttachment /Rect [500 700 520 720] /FS ${fileNum} 0 R /Name /PushPin /Contents (${attachment.name}) >>`);
     }
-    return { ...attachment, specNum };
+    return { ...attachment, fileNum };
   });
-  const named = fileSpecs.filter((spec) => !spec.onPage).sort((a, b) => (a.name < b.name ? -1 : 1));
-  if (named.length) catalog += ` /Names << /EmbeddedFiles << /Names [${named.map((spec) => `(${spec.name}) ${spec.specNum} 0 R`).join(" ")}] >> >>`;
+  const named = embedded.filter((entry) => !entry.onPage).sort((a, b) => (a.name < b.name ? -1 : 1));
+  if (named.length) catalog += ` /Names << /EmbeddedFiles << /Names [${named.map((entry) => `(${entry.name}) ${entry.fileNum} 0 R`).join(" ")}] >> >>`;
   // Optional content groups from object 300.
   const ocgNums = layers.map((_, i) => 300 + i);
   layers.forEach((layer, i) => objects.set(ocgNums[i], `<< /Type /OCG /Name (${layer.name}) >>`));
@@ -123,7 +123,7 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
     });
     const annotNums = [
       ...(form && i === 0 ? [fieldNum] : []),
-      ...fileSpecs.filter((spec) => spec.onPage === i + 1).map((spec) => spec.specNum + 2),
+      ...embedded.filter((entry) => entry.onPage === i + 1).map((entry) => entry.fileNum + 2),
     ];
     const annots = annotNums.length ? ` /Annots [${annotNums.map((n) => `${n} 0 R`).join(" ")}]` : "";
     const properties = layers.length ? ` /Properties << ${ocgNums.map((n, l) => `/L${l} ${n} 0 R`).join(" ")} >>` : "";
