@@ -6,6 +6,7 @@
 #include "host/gtk/hardware_acceleration.h"
 #include "host/gtk/navigation_lock.h"
 #include "host/gtk/owned.h"
+#include "host/gtk/pinch_zoom.h"
 #include "host/gtk/tab_keys.h"
 #include "host/gtk/window_icon.h"
 
@@ -77,6 +78,7 @@ AppWindow* AppWindow::create(const WindowEnvironment& environment, const config:
   lock_navigation(self->web_view_);
   take_file_drops(*self, *environment.grants);
   forward_tab_keys(self->window_, self->web_view_);
+  forward_pinch_gestures(self->window_, self->web_view_);
 
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);

@@ -459,7 +459,13 @@ export const PDFViewerApplication = {
     pdfViewer.scrollMode = pick("scrollModeOnLoad", stored.scrollMode, 0);
     pdfViewer.spreadMode = pick("spreadModeOnLoad", stored.spreadMode, 0);
     // Without a recorded view, the document's own page mode picks the sidebar.
-    const documentView = (mode) => ({ UseOutlines: SidebarView.OUTLINE, UseThumbs: SidebarView.THUMBS })[mode] ?? SidebarView.NONE;
+    const documentView = (mode) =>
+      ({
+        UseOutlines: SidebarView.OUTLINE,
+        UseThumbs: SidebarView.THUMBS,
+        UseAttachments: SidebarView.ATTACHMENTS,
+        UseOC: SidebarView.LAYERS,
+      })[mode] ?? SidebarView.NONE;
     const sidebarView = pick("sidebarViewOnLoad", stored.sidebarView, null);
     if (sidebarView !== null || pageMode !== undefined) {
       this.viewsManager.setInitialView(sidebarView ?? documentView(pageMode));
@@ -569,7 +575,9 @@ export const PDFViewerApplication = {
   },
 
   _recordView(properties) {
-    if (!this.store || !this._initialViewSet) return;
+    // Presentation mode's page-at-a-time view is not the user's own.
+    const { isInPresentationMode, isChangingPresentationMode } = this.pdfViewer;
+    if (!this.store || !this._initialViewSet || isInPresentationMode || isChangingPresentationMode) return;
     this._pendingView = { store: this.store, view: { ...this._pendingView?.view, ...properties } };
     this._historyTimer ??= setTimeout(() => this._flushHistory(), HISTORY_WRITE_DELAY);
   },

@@ -1,8 +1,10 @@
 // The viewer's keyboard, on the window in the bubbling phase: the page
 // module's capture-phase listener (Ctrl+O, Ctrl+W, Ctrl+Tab, Ctrl+B) runs
-// first and can consume keys before they get here.
+// first and can consume keys before they get here. Letters and navigation
+// keys leave text fields, annotations being edited and dialogs alone.
 
-const ScrollMode = { PAGE: 3 };
+import { ScrollMode } from "./pdf_viewer.mjs";
+import { CursorTool } from "./cursor_tools.mjs";
 
 function isEditable(target) {
   return !!target?.closest?.("input, textarea, select, [contenteditable=''], [contenteditable='true']");
@@ -18,10 +20,12 @@ export function bindKeyboard(app) {
   const { eventBus, appConfig } = app;
   const container = appConfig.mainContainer;
 
-  // Keys that scroll natively need the focus in the viewer's container.
-  const focusViewer = () => {
+  // Keys that scroll natively need the focus in the viewer's container;
+  // `always` takes it from any element outside it (not from a text field:
+  // those keys never get here).
+  const focusViewer = (always = false) => {
     const active = document.activeElement;
-    if (!active || active === document.body || active === appConfig.appContainer) {
+    if (!active || active === document.body || active === appConfig.appContainer || (always && !container.contains(active))) {
       container.focus({ preventScroll: true });
     }
   };
@@ -36,6 +40,18 @@ export function bindKeyboard(app) {
     if (key === "F3" && !ctrl && !alt && app.findBar?.isOpen) {
       eventBus.dispatch("findagain", { source: window, findPrevious: shift });
       handled = true;
+    } else if (ctrl && alt && !shift) {
+      switch (key) {
+        case "p":
+          eventBus.dispatch("presentationmode", { source: window });
+          handled = true;
+          break;
+        case "g":
+          if (appConfig.toolbar.pageNumber.disabled) break;
+          appConfig.toolbar.pageNumber.select();
+          handled = true;
+          break;
+      }
     } else if (ctrl && !alt) {
       switch (key) {
         case "s":
@@ -83,8 +99,11 @@ export function bindKeyboard(app) {
       }
     } else if (!ctrl && !alt && !isEditable(event.target) && !isInEditor(event.target) && !app.isDialogOpen && app.pdfDocument) {
       const viewer = app.pdfViewer;
-      const pageMode = viewer.scrollMode === ScrollMode.PAGE || viewer.isVerticalScrollbarEnabled === false;
+      const presenting = viewer.isInPresentationMode;
+      const pageMode = presenting || viewer.scrollMode === ScrollMode.PAGE || viewer.isVerticalScrollbarEnabled === false;
       const noHorizontalScroll = container.scrollWidth <= container.clientWidth;
+      // A whole page shown: Space turns it, as in presentation mode.
+      const pageFit = pageMode || viewer.currentScaleValue === "page-fit";
       switch (key) {
         case "Home":
           if (shift) break;
@@ -128,17 +147,37 @@ export function bindKeyboard(app) {
           break;
         case "ArrowDown":
         case "ArrowUp":
-        case " ":
           if (pageMode) {
-            if (key === "ArrowUp" || shift) viewer.previousPage();
+            if (key === "ArrowUp") viewer.previousPage();
             else viewer.nextPage();
             handled = true;
           } else {
             focusViewer();
           }
           break;
+        case " ":
+          if (pageFit) {
+            if (shift) viewer.previousPage();
+            else viewer.nextPage();
+            handled = true;
+          } else if (!event.target?.closest?.("button")) {
+            // The screen up (Shift) or down, scrolled by the web view.
+            focusViewer(true);
+          }
+          break;
         case "r":
           app.rotatePages(shift ? -90 : 90);
+          handled = true;
+          break;
+        case "h":
+        case "s":
+          if (shift || presenting) break;
+          eventBus.dispatch("switchcursortool", { source: window, tool: key === "h" ? CursorTool.HAND : CursorTool.SELECT });
+          handled = true;
+          break;
+        case "Escape":
+          if (!presenting) break;
+          app.pdfPresentationMode?.exit();
           handled = true;
           break;
       }

@@ -34,7 +34,7 @@ export function savingTab() {
 
 // The target replaces the tab's file when it names it, or when the host finds
 // it is that file under another name (a symbolic link, "..").
-async function replacesTabFile(target, tab) {
+export async function replacesTabFile(target, tab) {
   if (!tab) return false;
   if (normPath(target) === normPath(tab.path)) return true;
   try {

@@ -7,10 +7,13 @@ const ENTRIES = [
   ["secondaryOpenFile", "openfile"],
   ["secondaryPrint", "print"],
   ["secondaryDownload", "download"],
+  ["presentationMode", "presentationmode"],
   ["firstPage", "firstpage"],
   ["lastPage", "lastpage"],
   ["pageRotateCw", "rotatecw"],
   ["pageRotateCcw", "rotateccw"],
+  ["cursorSelectTool", "switchcursortool", { tool: 0 }],
+  ["cursorHandTool", "switchcursortool", { tool: 1 }],
   ["scrollPage", "switchscrollmode", { mode: 3 }],
   ["scrollVertical", "switchscrollmode", { mode: 0 }],
   ["scrollHorizontal", "switchscrollmode", { mode: 1 }],
@@ -22,6 +25,7 @@ const ENTRIES = [
 ];
 const SCROLL_IDS = { 0: "scrollVertical", 1: "scrollHorizontal", 2: "scrollWrapped", 3: "scrollPage" };
 const SPREAD_IDS = { 0: "spreadNone", 1: "spreadOdd", 2: "spreadEven" };
+const CURSOR_IDS = { 0: "cursorSelectTool", 1: "cursorHandTool" };
 
 export class SecondaryToolbar {
   #toggle;
@@ -52,6 +56,13 @@ export class SecondaryToolbar {
     }, true);
     eventBus.on("scrollmodechanged", ({ mode }) => this.#mark(SCROLL_IDS, mode));
     eventBus.on("spreadmodechanged", ({ mode }) => this.#mark(SPREAD_IDS, mode));
+    eventBus.on("cursortoolchanged", ({ tool, disabled }) => {
+      this.#mark(CURSOR_IDS, tool);
+      for (const id of Object.values(CURSOR_IDS)) {
+        const button = document.getElementById(id);
+        if (button) button.disabled = disabled;
+      }
+    });
     this.reset();
   }
 
@@ -131,8 +142,8 @@ export class SecondaryToolbar {
   }
 
   setPagesCount(count) {
-    for (const id of ["secondaryPrint", "secondaryDownload", "firstPage", "lastPage", "pageRotateCw", "pageRotateCcw",
-      "documentProperties"]) {
+    for (const id of ["secondaryPrint", "secondaryDownload", "presentationMode", "firstPage", "lastPage", "pageRotateCw",
+      "pageRotateCcw", "documentProperties"]) {
       const button = document.getElementById(id);
       if (button) button.disabled = count === 0;
     }

@@ -24,6 +24,7 @@ class PDFThumbnailViewer {
   #selected = null;
   #urls = [];
   #mainViewBusy;
+  #labels = null; // the document's page labels, when it has its own
 
   constructor({ container, scrollParent, eventBus, linkService, views, mainViewBusy }) {
     this.#mainViewBusy = mainViewBusy;
@@ -65,6 +66,20 @@ class PDFThumbnailViewer {
     });
   }
 
+  #title(pageNumber, total) {
+    const label = this.#labels?.[pageNumber - 1];
+    return label ? `Page ${label} (${pageNumber} of ${total})` : `Page ${pageNumber} of ${total}`;
+  }
+
+  // Labels shown under the thumbnails instead of the page numbers (null: numbers).
+  setPageLabels(labels) {
+    this.#labels = Array.isArray(labels) ? labels : null;
+    for (const { pageNumber, link } of this.#thumbs) {
+      link.title = this.#title(pageNumber, this.#thumbs.length);
+      link.querySelector(".thumbnailLabel").textContent = this.#labels?.[pageNumber - 1] ?? String(pageNumber);
+    }
+  }
+
   get renderedCount() {
     return this.#thumbs.filter((thumb) => thumb.state === "done").length;
   }
@@ -82,6 +97,7 @@ class PDFThumbnailViewer {
   }
 
   setDocument(pdfDocument, currentPage = 1, rotation = this.#rotation) {
+    if (pdfDocument !== this.#pdfDocument) this.#labels = null;
     this.reset();
     this.#rotation = rotation;
     this.#pdfDocument = pdfDocument;
@@ -107,7 +123,7 @@ class PDFThumbnailViewer {
       link.className = "thumbnail";
       link.href = this.#linkService.getAnchorUrl(`#page=${pageNumber}`);
       link.dataset.pageNumber = String(pageNumber);
-      link.title = `Page ${pageNumber} of ${total}`;
+      link.title = this.#title(pageNumber, total);
       link.setAttribute("role", "option");
       link.setAttribute("aria-label", `Page ${pageNumber}`);
       link.setAttribute("aria-selected", "false");
@@ -117,7 +133,7 @@ class PDFThumbnailViewer {
       image.style.height = `${Math.round(THUMBNAIL_WIDTH * ratio)}px`;
       const label = document.createElement("span");
       label.className = "thumbnailLabel";
-      label.textContent = String(pageNumber);
+      label.textContent = this.#labels?.[pageNumber - 1] ?? String(pageNumber);
       link.append(image, label);
       fragment.append(link);
       this.#thumbs.push({ pageNumber, link, image, state: "none" });

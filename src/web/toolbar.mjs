@@ -8,6 +8,8 @@ export class Toolbar {
   #config;
   #eventBus;
   #pagesCount = 0;
+  #hasPageLabels = false;
+  #pageNumber = 1;
 
   constructor(config, eventBus) {
     this.#config = config;
@@ -48,11 +50,15 @@ export class Toolbar {
     this.setPageScale("auto", 1);
   }
 
-  setPagesCount(count) {
+  // With page labels the field shows the label (any text) and the count
+  // says which page number that is.
+  setPagesCount(count, hasPageLabels = false) {
     this.#pagesCount = count;
-    const { pageNumber, numPages } = this.#config;
+    this.#hasPageLabels = hasPageLabels && count > 0;
+    const { pageNumber } = this.#config;
+    pageNumber.type = this.#hasPageLabels ? "text" : "number";
     pageNumber.max = String(Math.max(count, 1));
-    numPages.textContent = count ? `of ${count}` : "";
+    this.#updateCount();
     const empty = count === 0;
     for (const name of ["pageNumber", "zoomIn", "zoomOut", "scaleSelect", "print", "download"]) {
       if (this.#config[name]) this.#config[name].disabled = empty;
@@ -62,8 +68,16 @@ export class Toolbar {
 
   setPageNumber(page, label) {
     const { pageNumber } = this.#config;
-    pageNumber.value = this.#pagesCount ? (label ?? String(page)) : "";
+    this.#pageNumber = page;
+    pageNumber.value = this.#pagesCount ? ((this.#hasPageLabels ? label : null) ?? String(page)) : "";
+    this.#updateCount();
     this.#updateNavigation(page);
+  }
+
+  #updateCount() {
+    const count = this.#pagesCount;
+    const { numPages } = this.#config;
+    numPages.textContent = !count ? "" : this.#hasPageLabels ? `(${this.#pageNumber} of ${count})` : `of ${count}`;
   }
 
   #updateNavigation(page) {

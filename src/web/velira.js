@@ -5,6 +5,7 @@
 // and wires every way a file reaches the tab manager. The duties live in the
 // modules imported here.
 
+import { installAttachmentReport, saveAttachment } from "./attachment_save.mjs";
 import { saveOptionsFor } from "./bookmark_edits.mjs";
 import { addAboutEntry, addBookmarksButton, addEmptyState } from "./chrome_additions.mjs";
 import {
@@ -30,6 +31,7 @@ document.addEventListener("webviewerloaded", () => {
 
 window.veliraBookmarks = { saveOptions: () => saveOptionsFor(savingTab()) };
 window.veliraSaveFile = veliraSaveFile;
+window.veliraSaveAttachment = saveAttachment;
 
 window.addEventListener("DOMContentLoaded", () => {
   document.getElementById("outerContainer")?.before(createTabStrip());
@@ -37,6 +39,7 @@ window.addEventListener("DOMContentLoaded", () => {
   addBookmarksButton();
   window.PDFViewerApplication?.initializedPromise.then(installOutlineHooks, () => {});
   window.PDFViewerApplication?.initializedPromise.then(installReadFailureReport, () => {});
+  window.PDFViewerApplication?.initializedPromise.then(() => installAttachmentReport(window.PDFViewerApplication), () => {});
   // Form and annotation changes mark the tab, as bookmark edits do.
   window.PDFViewerApplication?.initializedPromise.then(
     () => window.PDFViewerApplication.eventBus.on("veliraannotationschanged", () => updateChrome()),

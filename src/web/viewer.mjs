@@ -5,14 +5,32 @@
 import "./polyfills.mjs";
 import { PDFViewerApplication } from "./app.mjs";
 import { AppOptions } from "./app_options.mjs";
+import { AttachmentViewModule } from "./attachment_view.mjs";
+import { CursorToolsModule } from "./cursor_tools.mjs";
 import { DocumentPropertiesModule } from "./document_properties.mjs";
 import { FindBarModule } from "./find_bar.mjs";
+import { LayerViewModule } from "./layer_view.mjs";
 import { OutlineViewModule } from "./outline_view.mjs";
+import { PageLabelsModule } from "./page_labels.mjs";
+import { PinchZoomModule } from "./pinch_zoom.mjs";
+import { PresentationModeModule } from "./presentation_mode.mjs";
 import { PrintServiceModule } from "./print_service.mjs";
 import { ThumbnailViewModule } from "./thumbnail_view.mjs";
 
 // The panels are modules with install(app, config) and reset(app).
-const modules = [OutlineViewModule, ThumbnailViewModule, FindBarModule, PrintServiceModule, DocumentPropertiesModule];
+const modules = [
+  OutlineViewModule,
+  ThumbnailViewModule,
+  AttachmentViewModule,
+  LayerViewModule,
+  FindBarModule,
+  PrintServiceModule,
+  DocumentPropertiesModule,
+  PresentationModeModule,
+  CursorToolsModule,
+  PageLabelsModule,
+  PinchZoomModule,
+];
 
 window.PDFViewerApplication = PDFViewerApplication;
 window.PDFViewerApplicationOptions = AppOptions;
@@ -49,8 +67,12 @@ function getViewerConfiguration() {
       toggleButton: $("sidebarToggleButton"),
       thumbnailButton: $("viewThumbnail"),
       outlineButton: $("viewOutline"),
+      attachmentsButton: $("viewAttachments"),
+      layersButton: $("viewLayers"),
       thumbnailView: $("thumbnailView"),
       outlineView: $("outlinesView"),
+      attachmentsView: $("attachmentsView"),
+      layersView: $("layersView"),
       resizer: $("sidebarResizer"),
     },
     findBar: {

@@ -1,20 +1,26 @@
-// The sidebar and its views (thumbnails, outline). switchView(view, forceOpen)
-// selects a view and, with forceOpen, opens a closed sidebar. The view
-// modules (outline, thumbnails) live in modules of their own and get told
+// The sidebar and its views (thumbnails, outline, attachments, layers).
+// switchView(view, forceOpen) selects a view and, with forceOpen, opens a
+// closed sidebar. The view modules live in modules of their own and get told
 // through the event bus ("sidebarviewchanged") when their view is shown.
+//
+// Attachments and layers are selectable only once their module has said the
+// document has some (setViewAvailable). A remembered view that is not known
+// to be available yet waits for that answer instead of being dropped.
 
-export const SidebarView = { UNKNOWN: -1, NONE: 0, THUMBS: 1, OUTLINE: 2 };
+export const SidebarView = { UNKNOWN: -1, NONE: 0, THUMBS: 1, OUTLINE: 2, ATTACHMENTS: 3, LAYERS: 4 };
+const OPTIONAL_VIEWS = [SidebarView.ATTACHMENTS, SidebarView.LAYERS];
 
 export class ViewsManager {
   #outerContainer;
   #toggleButton;
   #views;
   #eventBus;
+  #waitingView = SidebarView.NONE;
   active = SidebarView.THUMBS;
   isOpen = false;
 
-  constructor({ outerContainer, sidebarContainer, toggleButton, thumbnailButton, outlineButton, thumbnailView,
-    outlineView, eventBus }) {
+  constructor({ outerContainer, sidebarContainer, toggleButton, thumbnailButton, outlineButton, attachmentsButton,
+    layersButton, thumbnailView, outlineView, attachmentsView, layersView, eventBus }) {
     this.#outerContainer = outerContainer;
     this.sidebarContainer = sidebarContainer;
     this.#toggleButton = toggleButton;
@@ -22,6 +28,8 @@ export class ViewsManager {
     this.#views = new Map([
       [SidebarView.THUMBS, { button: thumbnailButton, container: thumbnailView }],
       [SidebarView.OUTLINE, { button: outlineButton, container: outlineView }],
+      [SidebarView.ATTACHMENTS, { button: attachmentsButton, container: attachmentsView }],
+      [SidebarView.LAYERS, { button: layersButton, container: layersView }],
     ]);
     toggleButton.addEventListener("click", () => this.toggle());
     for (const [view, { button }] of this.#views) {
@@ -59,10 +67,35 @@ export class ViewsManager {
       this.close({ notify: false });
       return;
     }
+    if (this.#views.get(view).button?.disabled && OPTIONAL_VIEWS.includes(view)) {
+      // Shown once its module finds the document has something for it.
+      this.#waitingView = view;
+      this.close({ notify: false });
+      return;
+    }
     this.switchView(view, true);
   }
 
+  // Whether `view` has something to show for this document. An unavailable
+  // view that is shown gives way to the thumbnails.
+  setViewAvailable(view, available) {
+    const button = this.#views.get(view)?.button;
+    if (!button) return;
+    button.disabled = !available;
+    if (available) {
+      this.raiseAttention();
+      if (this.#waitingView === view) {
+        this.#waitingView = SidebarView.NONE;
+        this.switchView(view, true);
+      }
+    } else {
+      if (this.#waitingView === view) this.#waitingView = SidebarView.NONE;
+      if (this.active === view) this.switchView(SidebarView.THUMBS);
+    }
+  }
+
   switchView(view, forceOpen = false) {
+    this.#waitingView = SidebarView.NONE;
     if (view === SidebarView.NONE) {
       this.close();
       return;
@@ -80,6 +113,7 @@ export class ViewsManager {
   }
 
   open() {
+    this.#waitingView = SidebarView.NONE;
     if (this.isOpen) return;
     this.isOpen = true;
     this.#render();
@@ -105,6 +139,15 @@ export class ViewsManager {
 
   reset() {
     this.#toggleButton.classList.remove("toggledAttention");
+    this.#waitingView = SidebarView.NONE;
+    for (const view of OPTIONAL_VIEWS) {
+      const button = this.#views.get(view)?.button;
+      if (button) button.disabled = true;
+    }
+    if (OPTIONAL_VIEWS.includes(this.active)) {
+      this.active = SidebarView.THUMBS;
+      this.#render();
+    }
   }
 
   #notify() {

@@ -10,8 +10,8 @@ import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { openFile } from "../lib/viewer.mjs";
 
 const ENTRIES = [
-  "secondaryOpenFile", "secondaryPrint", "secondaryDownload", "firstPage", "lastPage", "pageRotateCw", "pageRotateCcw",
-  "scrollPage", "scrollVertical", "scrollHorizontal", "scrollWrapped", "spreadNone", "spreadOdd", "spreadEven",
+  "secondaryOpenFile", "secondaryPrint", "secondaryDownload", "presentationMode", "firstPage", "lastPage", "pageRotateCw",
+  "pageRotateCcw", "cursorSelectTool", "cursorHandTool", "scrollPage", "scrollVertical", "scrollHorizontal", "scrollWrapped", "spreadNone", "spreadOdd", "spreadEven",
   "documentProperties", "",
 ];
 
@@ -68,7 +68,7 @@ describe("secondary menu", () => {
       spread: PDFViewerApplication.pdfViewer.spreadMode,
       checked: [...document.querySelectorAll('#secondaryToolbar [aria-checked="true"]')].map((b) => b.id),
     }));
-    assert.deepEqual(state, { rotation: 90, scroll: 2, spread: 1, checked: ["scrollWrapped", "spreadOdd"] });
+    assert.deepEqual(state, { rotation: 90, scroll: 2, spread: 1, checked: ["cursorSelectTool", "scrollWrapped", "spreadOdd"] });
   });
 
   test("from the keyboard: Enter opens on the first entry, arrows move, Escape closes back to the toggle", async () => {
@@ -81,7 +81,7 @@ describe("secondary menu", () => {
     const press = async (key) => (await app.driver.switchTo().activeElement()).sendKeys(key);
     // Print and Save are only shown in narrow windows; the arrows skip them here.
     await press(Key.ARROW_DOWN);
-    assert.equal(await focused(), "firstPage");
+    assert.equal(await focused(), "presentationMode");
     await press(Key.END);
     assert.equal(await focused(), "About Velira PDF");
     await press(Key.ARROW_DOWN);

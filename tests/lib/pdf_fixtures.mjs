@@ -52,10 +52,18 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
 
 // A document of `pages` letter pages, each showing "Page n" in large type,
 // optionally with a text form field on page 1 and a flat outline.
+// `attachments`: [{ name, data (Buffer or string), description, onPage, broken }]
+// embedded files, in the attachments name tree or, with `onPage`, as a
+// file-attachment annotation on that page. `layers`: [{ name, on = true,
+// locked, color: [r, g, b] }] optional-content groups, each a filled square
+// on every page (the first at the top left, the next ones below it), with
+// `radioGroups`: [[layer indexes]]. `labels`: the page-label number tree's
+// entries, [{ start (page index), style ("D", "r", "R", "a", "A"), prefix, first }].
 // `spread`: bytes of padding after every page's content, so each page lives in
 // its own part of the file (the layout of scanned books).
 // `id` seeds the file identifier (the engine's fingerprint); the path by default.
-export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, spread = 0, title = null, info = null, id = file } = {}) {
+export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, spread = 0, title = null, info = null, id = file,
+  attachments = [], layers = [], radioGroups = [], labels = null } = {}) {
   const objects = new Map();
   const fontNum = 4;
   const pageNums = Array.from({ length: pages }, (_, i) => 10 + 2 * i);
@@ -63,6 +71,40 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
   let catalog = "<< /Type /Catalog /Pages 2 0 R";
   if (form) catalog += ` /AcroForm << /Fields [${fieldNum} 0 R] /DA (/Helv 14 Tf 0 g) /DR << /Font << /Helv ${fontNum} 0 R >> >> >>`;
   if (outline) catalog += " /Outlines 5 0 R /PageMode /UseOutlines";
+  // Embedded files: a file dictionary and its stream each, from object 200.
+  const embedded = attachments.map((attachment, i) => {
+    const fileNum = 200 + 3 * i;
+    const data = Buffer.isBuffer(attachment.data) ? attachment.data.toString("latin1") : String(attachment.data);
+    const desc = attachment.description ? ` /Desc (${attachment.description})` : "";
+    // `broken`: the embedded file is a string, not a stream, so it has no bytes to read.
+    const ef = attachment.broken ? "(no stream)" : `${fileNum + 1} 0 R`;
+    objects.set(fileNum, `<< /Type /Filespec /F (${attachment.name}) /UF (${attachment.name}) /EF << /F ${ef} >>${desc} >>`);
+    objects.set(fileNum + 1, `<< /Type /EmbeddedFile /Length ${Buffer.byteLength(data, "latin1")} >>\nstream\n${data}\nendstream`);
+    if (attachment.onPage) {
+      objects.set(fileNum + 2, `<< /Type /Annot /Subtype /FileAttachment /Rect [500 700 520 720] /FS ${fileNum} 0 R /Name /PushPin /Contents (${attachment.name}) >>`);
+    }
+    return { ...attachment, fileNum };
+  });
+  const named = embedded.filter((entry) => !entry.onPage).sort((a, b) => (a.name < b.name ? -1 : 1));
+  if (named.length) catalog += ` /Names << /EmbeddedFiles << /Names [${named.map((entry) => `(${entry.name}) ${entry.fileNum} 0 R`).join(" ")}] >> >>`;
+  // Optional content groups from object 300.
+  const ocgNums = layers.map((_, i) => 300 + i);
+  layers.forEach((layer, i) => objects.set(ocgNums[i], `<< /Type /OCG /Name (${layer.name}) >>`));
+  if (layers.length) {
+    const refs = (indexes) => indexes.map((i) => `${ocgNums[i]} 0 R`).join(" ");
+    const all = layers.map((_, i) => i);
+    const off = all.filter((i) => layers[i].on === false);
+    const locked = all.filter((i) => layers[i].locked);
+    let config = `/Order [${refs(all)}] /ON [${refs(all.filter((i) => layers[i].on !== false))}] /OFF [${refs(off)}]`;
+    if (radioGroups.length) config += ` /RBGroups [${radioGroups.map((group) => `[${refs(group)}]`).join(" ")}]`;
+    if (locked.length) config += ` /Locked [${refs(locked)}]`;
+    catalog += ` /OCProperties << /OCGs [${refs(all)}] /D << ${config} >> >>`;
+  }
+  if (labels) {
+    const entry = ({ start, style, prefix, first }) =>
+      `${start} << ${style ? `/S /${style}` : ""}${prefix ? ` /P (${prefix})` : ""}${first ? ` /St ${first}` : ""} >>`;
+    catalog += ` /PageLabels << /Nums [${labels.map(entry).join(" ")}] >>`;
+  }
   catalog += " >>";
   objects.set(1, catalog);
   objects.set(2, `<< /Type /Pages /Kids [${pageNums.map((n) => `${n} 0 R`).join(" ")}] /Count ${pages} >>`);
@@ -73,10 +115,19 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
     objects.set(3, `<< ${Object.entries(infoEntries).map(([key, value]) => `/${key} (${value})`).join(" ")} >>`);
   }
   pageNums.forEach((num, i) => {
-    const text = `BT /F1 48 Tf 72 650 Td (Page ${i + 1}) Tj ET\nBT /F1 14 Tf 72 600 Td (Velira viewer fixture, page ${i + 1} of ${pages}.) Tj ET\n` +
+    let text = `BT /F1 48 Tf 72 650 Td (Page ${i + 1}) Tj ET\nBT /F1 14 Tf 72 600 Td (Velira viewer fixture, page ${i + 1} of ${pages}.) Tj ET\n` +
       `0.094 0 0.678 RG 4 w 72 560 m 540 560 l S`;
-    const annots = form && i === 0 ? ` /Annots [${fieldNum} 0 R]` : "";
-    objects.set(num, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${fontNum} 0 R >> >> /Contents ${num + 1} 0 R${annots} >>`);
+    layers.forEach((layer, l) => {
+      const [r, g, b] = layer.color ?? [0, 0, 0];
+      text += `\n/OC /L${l} BDC ${r} ${g} ${b} rg 72 ${400 - 160 * l} 150 150 re f EMC`;
+    });
+    const annotNums = [
+      ...(form && i === 0 ? [fieldNum] : []),
+      ...embedded.filter((entry) => entry.onPage === i + 1).map((entry) => entry.fileNum + 2),
+    ];
+    const annots = annotNums.length ? ` /Annots [${annotNums.map((n) => `${n} 0 R`).join(" ")}]` : "";
+    const properties = layers.length ? ` /Properties << ${ocgNums.map((n, l) => `/L${l} ${n} 0 R`).join(" ")} >>` : "";
+    objects.set(num, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${fontNum} 0 R >>${properties} >> /Contents ${num + 1} 0 R${annots} >>`);
     objects.set(num + 1, stream(text));
   });
   if (form) {
