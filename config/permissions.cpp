@@ -33,7 +33,7 @@ const std::map<std::string_view, std::vector<Grant>, std::less<>>& table() {
       {"dialog.open", {kBothWindows}},
       {"dialog.save", {kBothWindows}},
       {"file.same", {kBothWindows}},
-      // Within the URL scope below.
+      // Web and e-mail addresses only (host/core/outside_links.h).
       {"opener.open_url", {kBothWindows}},
   };
   return operations;
@@ -62,24 +62,6 @@ bool operation_allowed(std::string_view operation, std::string_view label, bool 
     }
   }
   return false;
-}
-
-bool url_in_opener_scope(std::string_view url) {
-  // "https://" in any letter case, then a host.
-  static constexpr std::string_view kScheme = "https://";
-  if (url.size() <= kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    const char c = url[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != kScheme[i]) return false;
-  }
-  const char first = url[kScheme.size()];
-  if (first == '/' || first == '?' || first == '#') return false;
-  // A browser would be handed something other than one address.
-  for (const char c : url) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
-  }
-  return true;
 }
 
 }  // namespace velira::config

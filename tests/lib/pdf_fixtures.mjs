@@ -51,11 +51,12 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
 }
 
 // A document of `pages` letter pages, each showing "Page n" in large type,
-// optionally with a text form field on page 1 and a flat outline.
+// optionally with a text form field on page 1, a flat outline and, on page 1,
+// link annotations to addresses (`links`: [{ url, rect: [x1, y1, x2, y2] }]).
 // `spread`: bytes of padding after every page's content, so each page lives in
 // its own part of the file (the layout of scanned books).
 // `id` seeds the file identifier (the engine's fingerprint); the path by default.
-export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, spread = 0, title = null, info = null, id = file } = {}) {
+export function makeDocument(file, { pages = 3, form = false, outline = false, links = [], hole = null, spread = 0, title = null, info = null, id = file } = {}) {
   const objects = new Map();
   const fontNum = 4;
   const pageNums = Array.from({ length: pages }, (_, i) => 10 + 2 * i);
@@ -75,9 +76,13 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
   pageNums.forEach((num, i) => {
     const text = `BT /F1 48 Tf 72 650 Td (Page ${i + 1}) Tj ET\nBT /F1 14 Tf 72 600 Td (Velira viewer fixture, page ${i + 1} of ${pages}.) Tj ET\n` +
       `0.094 0 0.678 RG 4 w 72 560 m 540 560 l S`;
-    const annots = form && i === 0 ? ` /Annots [${fieldNum} 0 R]` : "";
+    const annotNums = i === 0 ? [...(form ? [fieldNum] : []), ...links.map((_, k) => 60 + k)] : [];
+    const annots = annotNums.length ? ` /Annots [${annotNums.map((n) => `${n} 0 R`).join(" ")}]` : "";
     objects.set(num, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${fontNum} 0 R >> >> /Contents ${num + 1} 0 R${annots} >>`);
     objects.set(num + 1, stream(text));
+  });
+  links.forEach((link, k) => {
+    objects.set(60 + k, `<< /Type /Annot /Subtype /Link /Rect [${link.rect.join(" ")}] /Border [0 0 0] /A << /S /URI /URI (${link.url}) >> >>`);
   });
   if (form) {
     objects.set(fieldNum, `<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /F 4 /Rect [72 480 372 510] /P ${pageNums[0]} 0 R /DA (/Helv 14 Tf 0 g) /MK << /BC [0 0 0] /BG [1 1 1] >> >>`);

@@ -40,32 +40,5 @@ TEST(Permissions, OperationsWithoutGrantsAreRefusedEverywhere) {
   }
 }
 
-TEST(OpenerScope, AdmitsHttpsAddressesOnly) {
-  const struct {
-    const char* url;
-    bool allowed;
-  } cases[] = {
-      {"https://example.com", true},
-      {"https://example.com/a?b=c#d", true},
-      {"HTTPS://Example.COM/", true},
-      {"https://user@example.com:8443/x", true},
-      {"https://", false},
-      {"https:///path", false},
-      {"https:example.com", false},
-      {"http://example.com", false},
-      {"mailto:someone@example.com", false},
-      {"tel:+123456", false},
-      {"file:///etc/passwd", false},
-      {"/etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"velira://localhost/about.html", false},
-      {" https://example.com", false},
-      {"https://example.com/a b", false},
-      {"https://example.com/\n", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(url_in_opener_scope(c.url), c.allowed) << c.url;
-}
-
 }  // namespace
 }  // namespace velira::config
