@@ -434,6 +434,24 @@ describe("native dialogs", () => {
     await desktop.keys(await waitUntil(otherBox, { what: "the confirm box" }), "Return");
     assert.deepEqual(await dialog.answer(), { value: true });
   });
+
+  test("thirty message calls show one box at a time, each answered in its turn", async () => {
+    await app.run(() => {
+      window.__flood = [];
+      for (let i = 0; i < 30; i++) {
+        hostBridge.dialog.confirm(`Box ${i}`, { title: "Velira flood" }).then((value) => window.__flood.push([i, value]));
+      }
+    });
+    for (let i = 0; i < 30; i++) {
+      const id = await desktop.waitForWindow(pid, "Velira flood");
+      assert.equal((await desktop.windows(pid, "Velira flood")).length, 1, `boxes shown with box ${i}`);
+      await desktop.keys(id, i % 2 ? "Escape" : "Return");
+      await app.waitFor((n) => window.__flood.length === n, { args: [i + 1] });
+    }
+    assert.deepEqual(await app.run(() => window.__flood), Array.from({ length: 30 }, (_, i) => [i, i % 2 === 0]));
+    await pause(300);
+    assert.deepEqual(await desktop.windows(pid, "Velira flood"), []);
+  });
 });
 
 describe("the URL opener", () => {
