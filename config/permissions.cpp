@@ -10,6 +10,7 @@ namespace velira::config {
 namespace {
 
 const Grant kBothWindows{true, {"about", "main"}};
+const Grant kMainWindow{true, {"main"}};
 
 // Host commands by name, operations as the bridge sends them:
 // "<area>.<operation>". The bridge offers a few more operations (window
@@ -35,6 +36,9 @@ const std::map<std::string_view, std::vector<Grant>, std::less<>>& table() {
       {"file.same", {kBothWindows}},
       // Web and e-mail addresses only (host/core/outside_links.h).
       {"opener.open_url", {kBothWindows}},
+      // What the viewer needs back after its web process died.
+      {"recovery.keep", {kMainWindow}},
+      {"recovery.restore", {kMainWindow}},
   };
   return operations;
 }

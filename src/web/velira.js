@@ -7,6 +7,7 @@
 
 import { saveOptionsFor } from "./bookmark_edits.mjs";
 import { addAboutEntry, addBookmarksButton, addEmptyState } from "./chrome_additions.mjs";
+import { installCrashRecovery } from "./crash_recovery.mjs";
 import {
   addLetterShortcut,
   installCloseGuard,
@@ -37,6 +38,7 @@ window.addEventListener("DOMContentLoaded", () => {
   addBookmarksButton();
   window.PDFViewerApplication?.initializedPromise.then(installOutlineHooks, () => {});
   window.PDFViewerApplication?.initializedPromise.then(installReadFailureReport, () => {});
+  window.PDFViewerApplication?.initializedPromise.then(installCrashRecovery, () => {});
   // Form and annotation changes mark the tab, as bookmark edits do.
   window.PDFViewerApplication?.initializedPromise.then(
     () => window.PDFViewerApplication.eventBus.on("veliraannotationschanged", () => updateChrome()),

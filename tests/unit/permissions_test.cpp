@@ -11,7 +11,8 @@ TEST(Permissions, TheTableHoldsExactlyTheNamesThePagesMayCall) {
   const std::vector<std::string_view> expected{
       "app.version",     "dialog.message", "dialog.open",   "dialog.save",      "event.emit",
       "event.listen",    "event.unlisten", "file.same",     "opener.open_url",  "pending_files",
-      "save_pdf",        "show_about",     "test.grant_paths", "window.destroy", "window.set_title",
+      "recovery.keep",   "recovery.restore", "save_pdf",    "show_about",       "test.grant_paths",
+      "window.destroy",  "window.set_title",
   };
   EXPECT_EQ(allowed_operations(), expected);
 }
@@ -19,7 +20,11 @@ TEST(Permissions, TheTableHoldsExactlyTheNamesThePagesMayCall) {
 TEST(Permissions, EveryGrantIsForLocalPagesOfTheTwoWindows) {
   for (auto operation : allowed_operations()) {
     SCOPED_TRACE(std::string(operation));
+    // The viewer's own state after a crash is the main window's alone.
+    const bool main_only = operation.starts_with("recovery.");
+    EXPECT_EQ(operation_allowed(operation, "about", true), !main_only);
     for (const char* label : {"main", "about"}) {
+      if (main_only && std::string_view(label) == "about") continue;
       EXPECT_TRUE(operation_allowed(operation, label, true)) << label;
       EXPECT_FALSE(operation_allowed(operation, label, false)) << label << " from a page of another origin";
     }
