@@ -1,11 +1,12 @@
 // Reading outlines the viewer cannot show whole: one nested 20,000 levels
 // deep comes back down to 256 levels, the last shown item marked as having
 // deeper items left out; a flat one of 100,000 items comes back whole (the
-// reader's queue never shifts a long array).
+// reader's queue never shifts a long array); read in ranges, an outline
+// costs about what it costs read whole.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openPdf } from "./support/engine.mjs";
+import { loadEngine, openPdf } from "./support/engine.mjs";
 import { writePdf } from "./support/pdf_writer.mjs";
 
 const FIRST_ITEM = 10;
@@ -80,4 +81,49 @@ test("a flat outline of 100,000 items comes back whole, in time that grows with 
   } finally {
     await doc.close();
   }
+});
+
+// Answers each range a moment later, as the viewer's local-file reads do.
+async function rangedDocument(pdfjs, bytes) {
+  const CHUNK = 65536;
+  class Transport extends pdfjs.PDFDataRangeTransport {
+    requestDataRange(begin, end) {
+      setTimeout(() => this.onDataRange(begin, bytes.slice(begin, end)), 0);
+    }
+  }
+  const task = pdfjs.getDocument({
+    range: new Transport(bytes.length, bytes.subarray(0, CHUNK)),
+    rangeChunkSize: CHUNK,
+    disableAutoFetch: true,
+    disableStream: true,
+    verbosity: 0,
+  });
+  const doc = await task.promise;
+  doc.close = () => task.destroy();
+  return doc;
+}
+
+async function outlineCost(doc) {
+  try {
+    const started = process.cpuUsage();
+    const outline = await doc.getOutline();
+    const used = process.cpuUsage(started);
+    return { items: outline.length, ms: (used.user + used.system) / 1000 };
+  } finally {
+    await doc.close();
+  }
+}
+
+// Read in ranges, an outline whose items span many of them costs about what
+// it costs with every byte at hand: each range is waited for once, the
+// reading never starts over.
+test("an outline read in ranges costs about what it costs read whole", async () => {
+  const count = 30000;
+  const bytes = outlinePdf(count, k => `/Parent 4 0 R${k > 0 ? ` /Prev ${ref(k - 1)}` : ""}${k + 1 < count ? ` /Next ${ref(k + 1)}` : ""}`);
+  assert.ok(bytes.length > 40 * 65536, "the items span many ranges");
+  const whole = await outlineCost(await openPdf(bytes));
+  const ranged = await outlineCost(await rangedDocument(await loadEngine(), bytes));
+  assert.equal(whole.items, count);
+  assert.equal(ranged.items, count);
+  assert.ok(ranged.ms < 3 * whole.ms + 1000, `ranged ${Math.round(ranged.ms)} ms, whole ${Math.round(whole.ms)} ms of processor time`);
 });
