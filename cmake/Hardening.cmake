@@ -12,3 +12,7 @@ if(VELIRA_SANITIZE)
   target_compile_options(velira_hardening INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(velira_hardening INTERFACE -fsanitize=address,undefined)
 endif()
+if(VELIRA_FUZZ)
+  # Coverage for libFuzzer in everything; the harnesses link its driver.
+  target_compile_options(velira_hardening INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -10,6 +10,7 @@ namespace velira::config {
 namespace {
 
 const Grant kBothWindows{true, {"about", "main"}};
+const Grant kMainWindow{true, {"main"}};
 
 // Host commands by name, operations as the bridge sends them:
 // "<area>.<operation>". The bridge offers a few more operations (window
@@ -33,8 +34,11 @@ const std::map<std::string_view, std::vector<Grant>, std::less<>>& table() {
       {"dialog.open", {kBothWindows}},
       {"dialog.save", {kBothWindows}},
       {"file.same", {kBothWindows}},
-      // Within the URL scope below.
+      // Web and e-mail addresses only (host/core/outside_links.h).
       {"opener.open_url", {kBothWindows}},
+      // What the viewer needs back after its web process died.
+      {"recovery.keep", {kMainWindow}},
+      {"recovery.restore", {kMainWindow}},
   };
   return operations;
 }
@@ -62,24 +66,6 @@ bool operation_allowed(std::string_view operation, std::string_view label, bool 
     }
   }
   return false;
-}
-
-bool url_in_opener_scope(std::string_view url) {
-  // "https://" in any letter case, then a host.
-  static constexpr std::string_view kScheme = "https://";
-  if (url.size() <= kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    const char c = url[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != kScheme[i]) return false;
-  }
-  const char first = url[kScheme.size()];
-  if (first == '/' || first == '?' || first == '#') return false;
-  // A browser would be handed something other than one address.
-  for (const char c : url) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
-  }
-  return true;
 }
 
 }  // namespace velira::config

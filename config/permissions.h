@@ -22,7 +22,4 @@ std::vector<std::string_view> allowed_operations();
 // (`from_app_page`), may call `operation`.
 bool operation_allowed(std::string_view operation, std::string_view label, bool from_app_page);
 
-// The opener's URL scope: every https address, nothing else.
-bool url_in_opener_scope(std::string_view url);
-
 }  // namespace velira::config

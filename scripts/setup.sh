@@ -9,7 +9,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-
                 librsvg2-bin fontconfig fonts-inter dpkg-dev file)
 TEST_PACKAGES=(xvfb xauth webkit2gtk-driver dbus-daemon dbus-x11 xdotool qpdf mupdf-tools poppler-utils
                imagemagick openbox x11-utils evince gsettings-desktop-schemas
-               lintian desktop-file-utils appstream man-db libglib2.0-bin)
+               lintian desktop-file-utils appstream man-db libglib2.0-bin
+               clang libclang-rt-14-dev)
 
 packages=("${BUILD_PACKAGES[@]}")
 [[ "${1:-}" == "--tests" ]] && packages+=("${TEST_PACKAGES[@]}")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests (also under ASan/UBSan),
+# a few seconds of each fuzzing harness,
 # the engine and build tool tests, the Debian package (built, linted, unpacked
 # and started), and end-to-end tests of the real program under Xvfb.
 set -uo pipefail
@@ -22,6 +23,9 @@ if cmake --build build-asan; then
 else
   failed+=(unit-asan-build)
 fi
+
+echo "== fuzzing (a few seconds per harness; longer: scripts/fuzz.sh SECONDS [name ...])"
+"$root/scripts/fuzz.sh" 4 || failed+=(fuzz)
 
 echo "== engine tests"
 "$node22" --test 'tests/engine/*.test.mjs' || failed+=(engine)

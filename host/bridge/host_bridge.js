@@ -179,6 +179,12 @@
       // "drop" | "leave", paths (on "drop"), position }.
       onDragDrop: (handler) => listen(DRAG_DROP_EVENT, handler),
     },
+    // What the page needs back after its web process died, kept in the
+    // host's memory only: keep(state) as it changes, restore() as it starts.
+    recovery: {
+      keep: (state) => operation("recovery.keep", { state }),
+      restore: () => operation("recovery.restore"),
+    },
     opener: {
       openUrl: (url) => operation("opener.open_url", { url: String(url) }),
       openPath: (path) => operation("opener.open_path", { path: String(path) }),

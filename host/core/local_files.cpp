@@ -8,7 +8,7 @@
 #include "host/core/atomic_save.h"
 #include "host/core/percent_encoding.h"
 #include "host/core/regular_file.h"
-#include "host/core/utf8.h"
+#include "host/core/save_pdf.h"
 
 namespace velira {
 
@@ -45,27 +45,10 @@ bool PathGrants::may_write(std::string_view path) const {
 
 namespace {
 
-// A header that carries a percent-encoded path, checked as the target is.
-std::optional<std::string> header_path(std::string_view header, std::string& error) {
-  for (const char c : header) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c != '\t' && (byte < 0x20 || byte > 0x7E)) {
-      error = "failed to convert header to a str";
-      return std::nullopt;
-    }
-  }
-  std::string path = percent_decode(header);
-  if (const auto invalid = validate_utf8(path)) {
-    error = invalid->message();
-    return std::nullopt;
-  }
-  return path;
-}
-
 std::optional<SaveBase> save_base(const CommandRequest& request, const PathGrants& grants, std::string& error) {
   const auto header = request.header("x-save-base");
   if (!header) return std::nullopt;
-  auto path = header_path(*header, error);
+  auto path = path_from_header(*header, error);
   if (!path) return std::nullopt;
   if (!path->starts_with('/') || !grants.may_read(*path)) {
     error = "reading from " + *path + " is not allowed: it was not opened by the user";
@@ -87,7 +70,7 @@ SaveTarget save_target(const CommandRequest& request, const PathGrants& grants) 
   const auto header = request.header("x-save-path");
   if (!header) return {{}, "missing x-save-path header", {}};
   std::string error;
-  auto path = header_path(*header, error);
+  auto path = path_from_header(*header, error);
   if (!path) return {{}, error, {}};
   if (request.body_kind != CommandRequest::BodyKind::Bytes) return {{}, "expected binary body", {}};
   // An empty path fails in the save itself, before anything is written.

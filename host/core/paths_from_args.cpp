@@ -111,9 +111,14 @@ FileUrl parse_file_url(std::string_view url) {
   return parsed;
 }
 
-std::optional<std::string> decode_segment(std::string_view segment) {
+// One segment's name. An encoded separator ("%2F", on Windows also "%5C")
+// is refused as GLib refuses it: decoded, it would split the name in two and
+// could climb out of the folders the URL names ("..%2F..%2Fetc").
+std::optional<std::string> decode_segment(std::string_view segment, PathRule rule) {
   std::string decoded = percent_decode(segment);
   if (!is_utf8(decoded) || decoded.find('\0') != std::string::npos) return std::nullopt;
+  const std::string_view separators = rule == PathRule::Windows ? std::string_view("/\\") : std::string_view("/");
+  if (decoded.find_first_of(separators) != std::string::npos) return std::nullopt;
   return decoded;
 }
 
@@ -124,11 +129,13 @@ std::optional<std::string> to_windows_path(const FileUrl& url) {
     if (segment == url.segments.end() || !is_drive_segment(*segment)) return std::nullopt;
     path = std::string(1, (*segment)[0]) + ":";
     ++segment;
+  } else if (url.host == "." || url.host == "..") {
+    return std::nullopt;  // a server named like a dot segment would name a parent folder
   } else {
     path = "\\\\" + url.host;
   }
   for (; segment != url.segments.end(); ++segment) {
-    auto decoded = decode_segment(*segment);
+    auto decoded = decode_segment(*segment, PathRule::Windows);
     if (!decoded) return std::nullopt;
     path += "\\" + *decoded;
   }
@@ -139,7 +146,7 @@ std::optional<std::string> to_posix_path(const FileUrl& url) {
   if (!url.host.empty()) return std::nullopt;
   std::string path;
   for (const auto& segment : url.segments) {
-    auto decoded = decode_segment(segment);
+    auto decoded = decode_segment(segment, PathRule::Posix);
     if (!decoded) return std::nullopt;
     path += "/" + *decoded;
   }

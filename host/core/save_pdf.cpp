@@ -19,6 +19,19 @@ bool is_header_text(std::string_view value) {
 
 }  // namespace
 
+std::optional<std::string> path_from_header(std::string_view header, std::string& error) {
+  if (!is_header_text(header)) {
+    error = "failed to convert header to a str";
+    return std::nullopt;
+  }
+  std::string path = percent_decode(header);
+  if (const auto invalid = validate_utf8(path)) {
+    error = invalid->message();
+    return std::nullopt;
+  }
+  return path;
+}
+
 std::optional<std::string> save_file_atomically(const std::string& path, const unsigned char* data,
                                                 std::size_t size) {
   std::string error;
@@ -31,11 +44,11 @@ std::optional<std::string> save_file_atomically(const std::string& path, const u
 std::optional<std::string> run_save_pdf(const CommandRequest& request) {
   const auto header = request.header("x-save-path");
   if (!header) return "missing x-save-path header";
-  if (!is_header_text(*header)) return "failed to convert header to a str";
-  const std::string path = percent_decode(*header);
-  if (const auto error = validate_utf8(path)) return error->message();
+  std::string error;
+  const auto path = path_from_header(*header, error);
+  if (!path) return error;
   if (request.body_kind != CommandRequest::BodyKind::Bytes) return "expected binary body";
-  return save_file_atomically(path, request.body.data(), request.body.size());
+  return save_file_atomically(*path, request.body.data(), request.body.size());
 }
 
 void add_save_pdf_command(CommandTable& table) {

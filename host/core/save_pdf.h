@@ -15,6 +15,10 @@
 
 namespace velira {
 
+// A path sent in a header (x-save-path, x-save-base): visible ASCII or tabs,
+// percent-encoded UTF-8. On failure, nothing and `error` says why.
+std::optional<std::string> path_from_header(std::string_view header, std::string& error);
+
 // Writes `size` bytes to `path` through its temporary sibling and one
 // rename. Empty on success, otherwise the error text for the page.
 std::optional<std::string> save_file_atomically(const std::string& path, const unsigned char* data,

@@ -6,6 +6,7 @@
 #include "host/gtk/hardware_acceleration.h"
 #include "host/gtk/navigation_lock.h"
 #include "host/gtk/owned.h"
+#include "host/gtk/page_recovery.h"
 #include "host/gtk/pinch_zoom.h"
 #include "host/gtk/tab_keys.h"
 #include "host/gtk/window_icon.h"
@@ -84,6 +85,7 @@ AppWindow* AppWindow::create(const WindowEnvironment& environment, const config:
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
   g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete_event), self);
   g_signal_connect(self->web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
+  watch_page_process(*self);
   g_signal_connect(self->web_view_, "load-changed", G_CALLBACK(on_load_changed), self);
   // window.close() and the end of an automation session.
   g_signal_connect(self->web_view_, "close", G_CALLBACK(on_script_close), self);
@@ -155,17 +157,11 @@ void AppWindow::on_close_answer(GObject* view, GAsyncResult* result, gpointer wi
   });
 }
 
-void AppWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                           AppWindow* self) {
+  // What comes back, and when, is page_recovery.cpp's.
   self->web_process_gone_ = true;
   self->close_asked_ = false;
-  // A crashed page comes back as a fresh viewer instead of a blank window;
-  // at most once a minute, so a page that keeps crashing is not reloaded for ever.
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  const gint64 now = g_get_monotonic_time();
-  if (self->last_crash_reload_ != 0 && now - self->last_crash_reload_ < 60 * G_USEC_PER_SEC) return;
-  self->last_crash_reload_ = now;
-  webkit_web_view_reload(view);
 }
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, AppWindow* self) {

@@ -68,7 +68,6 @@ class AppWindow {
   WebKitWebView* web_view_ = nullptr;   // owned by the window
   bool close_asked_ = false;        // a close request waits for the page's answer
   bool web_process_gone_ = false;   // the page's process crashed or was killed
-  gint64 last_crash_reload_ = 0;    // when a crashed page was last reloaded
 };
 
 // The script that hands `event` and its payload to a page's listeners.

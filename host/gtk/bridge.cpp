@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "host/core/bridge_request.h"
 #include "host/core/percent_encoding.h"
-#include "host/core/utf8.h"
 #include "host/gtk/app_window.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
@@ -25,14 +25,8 @@ class SchemeReply final : public Reply {
     if (request_) finish(500, "the host dropped the request without an answer");
   }
 
-  void resolve(const nlohmann::json& value) override {
-    finish(200, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
-  void reject(const std::string& error) override { finish(400, error_body(error)); }
-
-  // A refusal's body: the text as a JSON string, bytes that are not UTF-8
-  // (a name percent-decoded from the URL) escaped.
-  static std::string error_body(const std::string& error) { return nlohmann::json(escape_invalid_utf8(error)).dump(); }
+  void resolve(const nlohmann::json& value) override { finish(200, resolved_body(value)); }
+  void reject(const std::string& error) override { finish(400, rejected_body(error)); }
 
  private:
   struct Pending {
@@ -132,27 +126,18 @@ class Bridge final : public SchemeHandler {
   std::string foreign_page_text() const override { return "the host bridge answers the application's own pages only"; }
 
   void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) override {
-    finish_with_bytes(request, status, "application/json", SchemeReply::error_body(text), cors_headers(kMethods));
+    finish_with_bytes(request, status, "application/json", rejected_body(text), cors_headers(kMethods));
   }
 
   void serve(WebKitURISchemeRequest* request) override {
     auto reply = std::make_shared<SchemeReply>(request);
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
-    const std::string path = percent_decode(raw_path ? raw_path : "");
-    static constexpr std::string_view kCommandPrefix = "/command/";
-    static constexpr std::string_view kOperationPrefix = "/op/";
-    RouteKind kind;
-    std::string name;
-    if (path.starts_with(kCommandPrefix)) {
-      kind = RouteKind::Command;
-      name = path.substr(kCommandPrefix.size());
-    } else if (path.starts_with(kOperationPrefix)) {
-      kind = RouteKind::Operation;
-      name = path.substr(kOperationPrefix.size());
-    } else {
-      reply->reject("unknown bridge request " + path);
+    const auto target = bridge_target(raw_path ? raw_path : "");
+    if (!target) {
+      reply->reject("unknown bridge request " + percent_decode(raw_path ? raw_path : ""));
       return;
     }
+    const auto& [kind, name] = *target;
     Call call;
     const AppWindow* caller = AppWindow::from_web_view(webkit_uri_scheme_request_get_web_view(request));
     call.window = caller ? caller->label() : std::string();

@@ -2,11 +2,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/app_config.h"
 #include "host/core/call_args.h"
 #include "host/core/file_filter.h"
+#include "host/core/turn_queue.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
 #include "host/gtk/routes.h"
@@ -57,9 +59,12 @@ std::optional<MessageButtons> message_buttons(const std::string& name) {
   return std::nullopt;
 }
 
+// One box's answer: the button pressed, or cancel when the box goes
+// without one (its window closed, or it never got its turn).
 struct MessageReply {
   ReplyPtr reply;
   MessageButtons buttons;
+  TurnQueue::Finish finish;
 
   json answer(int response) const {
     if (!buttons.three_way) return response == GTK_RESPONSE_OK;
@@ -68,7 +73,67 @@ struct MessageReply {
     }
     return "cancel";
   }
+  void give(int response) {
+    if (reply) std::exchange(reply, nullptr)->resolve(answer(response));
+  }
 };
+
+// A window's boxes, shown one at a time; they go with the window, and
+// those still waiting answer cancel then.
+TurnQueue& message_queue(GtkWindow* window) {
+  static constexpr char kKey[] = "velira-message-queue";
+  auto* queue = static_cast<TurnQueue*>(g_object_get_data(G_OBJECT(window), kKey));
+  if (queue) return *queue;
+  queue = new TurnQueue;
+  g_object_set_data_full(G_OBJECT(window), kKey, queue, [](gpointer data) { delete static_cast<TurnQueue*>(data); });
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                     guarded("message queue", [&] { g_object_set_data(G_OBJECT(widget), kKey, nullptr); });
+                   }),
+                   nullptr);
+  return *queue;
+}
+
+// Ends a box's turn from the main loop, after the box has gone for good.
+void finish_later(TurnQueue::Finish finish) {
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        const std::unique_ptr<TurnQueue::Finish> pending(static_cast<TurnQueue::Finish*>(data));
+        guarded("message box turn", [&] { (*pending)(); });
+        return G_SOURCE_REMOVE;
+      },
+      new TurnQueue::Finish(std::move(finish)));
+}
+
+void present_message(GtkWindow* parent, const std::string& text, const std::string& title, GtkMessageType type,
+                     std::unique_ptr<MessageReply> answer) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             type, GTK_BUTTONS_NONE, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? std::string(config::kProductName).c_str() : title.c_str());
+  for (const auto& button : answer->buttons.buttons) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.response);
+  }
+  // Return gives the first answer (OK, Save); Escape or closing the box cancels.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), answer->buttons.default_response);
+  if (GtkWidget* first = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), answer->buttons.default_response)) {
+    gtk_widget_grab_focus(first);
+  }
+  MessageReply* reply = answer.release();
+  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* box, int response, MessageReply* shown) {
+                          guarded("message box answer", [&] { shown->give(response); });
+                          gtk_widget_destroy(GTK_WIDGET(box));
+                        }),
+                        reply, nullptr, GConnectFlags(0));
+  // Destroyed with its window, or after an answer: the next box may come.
+  g_signal_connect_data(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, MessageReply* shown) {
+                          guarded("message box gone", [&] {
+                            shown->give(GTK_RESPONSE_CANCEL);
+                            finish_later(std::move(shown->finish));
+                          });
+                        }),
+                        reply, [](gpointer data, GClosure*) { delete static_cast<MessageReply*>(data); },
+                        GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(dialog));
+}
 
 void show_message(AppWindow& caller, const Call& call, ReplyPtr reply) {
   ArgReader args("dialog.message", call.args);
@@ -90,27 +155,18 @@ void show_message(AppWindow& caller, const Call& call, ReplyPtr reply) {
     reply->reject(args.error("unknown buttons " + buttons + " (ok, ok_cancel or save_discard_cancel)"));
     return;
   }
-  GtkWidget* dialog = gtk_message_dialog_new(caller.gtk_window(),
-                                             GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             *type, GTK_BUTTONS_NONE, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? std::string(config::kProductName).c_str()
-                                                         : title.c_str());
-  for (const auto& button : button_set->buttons) {
-    gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.response);
-  }
-  // Return gives the first answer (OK, Save); Escape or closing the box cancels.
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), button_set->default_response);
-  if (GtkWidget* first = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), button_set->default_response)) {
-    gtk_widget_grab_focus(first);
-  }
-  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* box, int response, MessageReply* answer) {
-                          guarded("message box answer", [&] { answer->reply->resolve(answer->answer(response)); });
-                          gtk_widget_destroy(GTK_WIDGET(box));
-                        }),
-                        new MessageReply{std::move(reply), *button_set},
-                        [](gpointer data, GClosure*) { delete static_cast<MessageReply*>(data); },
-                        GConnectFlags(0));
-  gtk_window_present(GTK_WINDOW(dialog));
+  // Boxes a page asks for while one is shown wait their turn, one modal
+  // box at a time instead of a stack of them.
+  auto answer = std::make_shared<std::unique_ptr<MessageReply>>(
+      std::make_unique<MessageReply>(MessageReply{std::move(reply), *button_set, {}}));
+  GtkWindow* parent = caller.gtk_window();
+  message_queue(parent).push({
+      [parent, text, title, type = *type, answer](TurnQueue::Finish finish) {
+        (*answer)->finish = std::move(finish);
+        present_message(parent, text, title, type, std::move(*answer));
+      },
+      [answer] { (*answer)->give(GTK_RESPONSE_CANCEL); },
+  });
 }
 
 // ---- open and save

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "config/permissions.h"
 #include "host/core/call_args.h"
+#include "host/core/outside_links.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
 #include "host/gtk/routes.h"
@@ -43,8 +43,9 @@ void open_url(AppWindow& caller, const Call& call, ReplyPtr reply) {
   ArgReader args("opener.open_url", call.args);
   const auto* url = args.find("url");
   const std::string text = url && url->is_string() ? url->get<std::string>() : std::string();
-  if (!config::url_in_opener_scope(text)) {
-    reply->reject("Not allowed to open url " + (url && !url->is_string() ? url->dump() : text));
+  const auto refusal = url && url->is_string() ? outside_link_refusal(text) : "it is not a string";
+  if (refusal) {
+    reply->reject("Not allowed to open url " + (url && !url->is_string() ? url->dump() : text) + ": " + *refusal);
     return;
   }
   launch(caller, text, std::move(reply));

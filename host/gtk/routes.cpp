@@ -4,6 +4,7 @@
 #include "host/core/call_args.h"
 #include "host/core/local_files.h"
 #include "host/gtk/guarded.h"
+#include "host/gtk/page_recovery.h"
 
 namespace velira {
 
@@ -166,6 +167,7 @@ void register_routes(RouteTable& routes, const RouteContext& context) {
   add_dialog_operations(routes, context.windows, context.grants);
   add_file_operations(routes, context.grants);
   add_opener_operations(routes, context.windows);
+  add_recovery_operations(routes, context.windows);
   if (context.automation) add_test_operations(routes, context.grants);
 }
 

@@ -29,6 +29,7 @@ import { EditorToolbar } from "./editor_toolbar.mjs";
 import { EditorParams } from "./editor_params.mjs";
 import { AltTextDialog } from "./alt_text_dialog.mjs";
 import { pickImageFile } from "./image_picker.mjs";
+import { bindDocumentLinks } from "./document_links.mjs";
 
 const pdfjsLib = globalThis.pdfjsLib;
 const { AbortException, AnnotationEditorType, getDocument, getPdfFilenameFromUrl, GlobalWorkerOptions, PDFWorker } = pdfjsLib;
@@ -270,20 +271,9 @@ export const PDFViewerApplication = {
     }).observe(this.appConfig.mainContainer);
   },
 
-  // External links leave through the host's URL opener when it has one;
-  // a target "_blank" link otherwise goes to the web view's new-window request.
+  // External links leave through the host's URL opener (document_links.mjs).
   _bindLinks() {
-    this.appConfig.viewerContainer.addEventListener("click", (event) => {
-      const link = event.target.closest?.("a[href]");
-      if (!link || link.target !== "_blank" || event.button !== 0) return;
-      if (!/^(https?|mailto|tel):$/.test(new URL(link.href, document.baseURI).protocol)) return;
-      const opener = globalThis.hostBridge?.opener;
-      if (typeof opener?.openUrl !== "function") return;
-      event.preventDefault();
-      Promise.resolve()
-        .then(() => opener.openUrl(link.href))
-        .catch(() => {});
-    });
+    bindDocumentLinks(this.appConfig.viewerContainer);
   },
 
   // ---- opening and closing ------------------------------------------------

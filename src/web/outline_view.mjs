@@ -81,8 +81,8 @@ class PDFOutlineViewer {
     const queue = [{ parent: fragment, items: outline, depth: 0 }];
     let count = 0;
     let nesting = false;
-    while (queue.length) {
-      const { parent, items, depth } = queue.shift();
+    for (let next = 0; next < queue.length; next++) {
+      const { parent, items, depth } = queue[next];
       for (const item of items) {
         const div = document.createElement("div");
         div.className = "treeItem";
@@ -106,6 +106,15 @@ class PDFOutlineViewer {
           div.append(children);
           this.#updateExpanded(div);
           queue.push({ parent: children, items: item.items, depth: depth + 1 });
+        }
+        // The engine reads an outline down to 256 levels; what lies deeper
+        // is named, not silently missing.
+        if (item.deeperItemsOmitted) {
+          const note = document.createElement("div");
+          note.className = "outlineDepthError";
+          note.setAttribute("role", "note");
+          note.textContent = "Deeper levels are not shown: this outline nests more than 256 levels.";
+          div.append(note);
         }
         parent.append(div);
         count++;

@@ -8,6 +8,7 @@
 import { installAttachmentReport, saveAttachment } from "./attachment_save.mjs";
 import { saveOptionsFor } from "./bookmark_edits.mjs";
 import { addAboutEntry, addBookmarksButton, addEmptyState } from "./chrome_additions.mjs";
+import { installCrashRecovery } from "./crash_recovery.mjs";
 import {
   addLetterShortcut,
   installCloseGuard,
@@ -40,6 +41,7 @@ window.addEventListener("DOMContentLoaded", () => {
   window.PDFViewerApplication?.initializedPromise.then(installOutlineHooks, () => {});
   window.PDFViewerApplication?.initializedPromise.then(installReadFailureReport, () => {});
   window.PDFViewerApplication?.initializedPromise.then(() => installAttachmentReport(window.PDFViewerApplication), () => {});
+  window.PDFViewerApplication?.initializedPromise.then(installCrashRecovery, () => {});
   // Form and annotation changes mark the tab, as bookmark edits do.
   window.PDFViewerApplication?.initializedPromise.then(
     () => window.PDFViewerApplication.eventBus.on("veliraannotationschanged", () => updateChrome()),

@@ -434,6 +434,24 @@ describe("native dialogs", () => {
     await desktop.keys(await waitUntil(otherBox, { what: "the confirm box" }), "Return");
     assert.deepEqual(await dialog.answer(), { value: true });
   });
+
+  test("thirty message calls show one box at a time, each answered in its turn", async () => {
+    await app.run(() => {
+      window.__flood = [];
+      for (let i = 0; i < 30; i++) {
+        hostBridge.dialog.confirm(`Box ${i}`, { title: "Velira flood" }).then((value) => window.__flood.push([i, value]));
+      }
+    });
+    for (let i = 0; i < 30; i++) {
+      const id = await desktop.waitForWindow(pid, "Velira flood");
+      assert.equal((await desktop.windows(pid, "Velira flood")).length, 1, `boxes shown with box ${i}`);
+      await desktop.keys(id, i % 2 ? "Escape" : "Return");
+      await app.waitFor((n) => window.__flood.length === n, { args: [i + 1] });
+    }
+    assert.deepEqual(await app.run(() => window.__flood), Array.from({ length: 30 }, (_, i) => [i, i % 2 === 0]));
+    await pause(300);
+    assert.deepEqual(await desktop.windows(pid, "Velira flood"), []);
+  });
 });
 
 describe("the URL opener", () => {
@@ -446,18 +464,28 @@ describe("the URL opener", () => {
   });
   after(() => app?.quit());
 
-  test("an https address opens in the default handler; other schemes are refused", async () => {
-    assert.equal(await app.run(() => hostBridge.opener.openUrl("https://example.com/a?b=c#d")), null);
-    await waitUntil(() => recorder.opened().length === 1, { what: "the handler to record the address" });
-    assert.deepEqual(recorder.opened(), ["https://example.com/a?b=c#d"]);
-    for (const url of ["http://example.com/", "mailto:someone@example.com", "tel:+15550100", "/etc/hostname", "file:///etc/hostname", "javascript:alert(1)"]) {
-      assert.deepEqual(await app.settle((u) => hostBridge.opener.openUrl(u), url), { rejected: `Not allowed to open url ${url}` });
+  test("web and e-mail addresses open in the default handler; other schemes are refused", async () => {
+    const opened = ["https://example.com/a?b=c#d", "http://example.com/", "mailto:someone@example.com"];
+    for (const url of opened) {
+      assert.equal(await app.run((u) => hostBridge.opener.openUrl(u), url), null);
+      await waitUntil(() => recorder.opened().includes(url), { what: `the handler to record ${url}` });
+    }
+    const scheme = "only web (http, https) and e-mail (mailto) addresses open outside";
+    for (const [url, reason] of [
+      ["tel:+15550100", scheme],
+      ["/etc/hostname", scheme],
+      ["file:///etc/hostname", scheme],
+      ["javascript:alert(1)", scheme],
+      ["https://user:secret@example.com/", "it holds a user name or password"],
+      ["https://example.com/%E2%80%AEfdp.exe", "it holds characters that change the direction of text"],
+    ]) {
+      assert.deepEqual(await app.settle((u) => hostBridge.opener.openUrl(u), url), { rejected: `Not allowed to open url ${url}: ${reason}` });
     }
     await pause(500);
-    assert.deepEqual(recorder.opened(), ["https://example.com/a?b=c#d"]);
+    assert.deepEqual(recorder.opened(), opened);
   });
 
-  test("link clicks: _blank or Ctrl/Shift to https open outside; the rest stays with the page", async () => {
+  test("link clicks: _blank or Ctrl/Shift to web and e-mail addresses open outside; the rest stays with the page", async () => {
     await app.run(() => {
       document.body.insertAdjacentHTML("beforeend", `<div id="vlTestLinks">
         <a id="blankHttps" href="https://example.com/blank" target="_blank"><span id="inner">https</span></a>
@@ -484,12 +512,17 @@ describe("the URL opener", () => {
     await synthetic("modified", { shiftKey: true });
     await waitUntil(() => recorder.opened().filter((u) => u.endsWith("/modified")).length === 2);
     await pause(500);
-    assert.deepEqual(recorder.opened(), [
+    // Each handler is a process of its own: they may record in any order.
+    assert.deepEqual(recorder.opened().sort(), [
       "https://example.com/a?b=c#d",
+      "http://example.com/",
+      "mailto:someone@example.com",
       "https://example.com/blank",
+      "http://example.com/plain",
+      "mailto:someone@example.com",
       "https://example.com/modified",
       "https://example.com/modified",
-    ]);
+    ].sort());
     assert.equal(await app.run(() => location.href), MAIN_PAGE);
     await app.run(() => document.getElementById("vlTestLinks").remove());
   });

@@ -50,8 +50,11 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
   return fs.statSync(file).size;
 }
 
+const LINK_NUM = 400; // link annotations: after pages, outline items, attachments and layers
+
 // A document of `pages` letter pages, each showing "Page n" in large type,
-// optionally with a text form field on page 1 and a flat outline.
+// optionally with a text form field on page 1, a flat outline and, on page 1,
+// link annotations to addresses (`links`: [{ url, rect: [x1, y1, x2, y2] }]).
 // `attachments`: [{ name, data (Buffer or string), description, onPage, broken }]
 // embedded files, in the attachments name tree or, with `onPage`, as a
 // file-attachment annotation on that page. `layers`: [{ name, on = true,
@@ -62,7 +65,7 @@ export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole 
 // `spread`: bytes of padding after every page's content, so each page lives in
 // its own part of the file (the layout of scanned books).
 // `id` seeds the file identifier (the engine's fingerprint); the path by default.
-export function makeDocument(file, { pages = 3, form = false, outline = false, hole = null, spread = 0, title = null, info = null, id = file,
+export function makeDocument(file, { pages = 3, form = false, outline = false, links = [], hole = null, spread = 0, title = null, info = null, id = file,
   attachments = [], layers = [], radioGroups = [], labels = null } = {}) {
   const objects = new Map();
   const fontNum = 4;
@@ -123,12 +126,16 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, h
     });
     const annotNums = [
       ...(form && i === 0 ? [fieldNum] : []),
+      ...(i === 0 ? links.map((_, k) => LINK_NUM + k) : []),
       ...embedded.filter((entry) => entry.onPage === i + 1).map((entry) => entry.fileNum + 2),
     ];
     const annots = annotNums.length ? ` /Annots [${annotNums.map((n) => `${n} 0 R`).join(" ")}]` : "";
     const properties = layers.length ? ` /Properties << ${ocgNums.map((n, l) => `/L${l} ${n} 0 R`).join(" ")} >>` : "";
     objects.set(num, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${fontNum} 0 R >>${properties} >> /Contents ${num + 1} 0 R${annots} >>`);
     objects.set(num + 1, stream(text));
+  });
+  links.forEach((link, k) => {
+    objects.set(LINK_NUM + k, `<< /Type /Annot /Subtype /Link /Rect [${link.rect.join(" ")}] /Border [0 0 0] /A << /S /URI /URI (${link.url}) >> >>`);
   });
   if (form) {
     objects.set(fieldNum, `<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /F 4 /Rect [72 480 372 510] /P ${pageNums[0]} 0 R /DA (/Helv 14 Tf 0 g) /MK << /BC [0 0 0] /BG [1 1 1] >> >>`);

@@ -36,6 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UrlCase{"file:///C:/%CE%B1.pdf", PathRule::Windows, "C:\\\xCE\xB1.pdf"},
                     UrlCase{"file:///docs/a.pdf", PathRule::Windows, nullptr},        // no drive letter
                     UrlCase{"file:///C:/%FF.pdf", PathRule::Windows, nullptr},        // not UTF-8
+                    UrlCase{"file:///C:/a%2Fb.pdf", PathRule::Windows, nullptr},      // encoded separators
+                    UrlCase{"file:///C:/a%5C..%5Cb.pdf", PathRule::Windows, nullptr},
+                    UrlCase{"file://../f:", PathRule::Windows, nullptr},              // a dot host
                     UrlCase{"https://example.com/a.pdf", PathRule::Windows, nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UrlCase{"file://srv/share/a.pdf", PathRule::Posix, nullptr},     // foreign host
                     UrlCase{"file:///tmp/%00.pdf", PathRule::Posix, nullptr},        // NUL byte
                     UrlCase{"file:///tmp/%C3.pdf", PathRule::Posix, nullptr},        // not UTF-8
+                    UrlCase{"file:///tmp/..%2F..%2Fetc/a.pdf", PathRule::Posix, nullptr},  // encoded "/"
+                    UrlCase{"file:///tmp/a%2fb.pdf", PathRule::Posix, nullptr},
+                    UrlCase{"file:///tmp/a%5Cb.pdf", PathRule::Posix, "/tmp/a\\b.pdf"},  // a name's own "\"
                     UrlCase{"/tmp/a.pdf", PathRule::Posix, nullptr}));
 
 std::vector<std::string> posix_paths(const std::vector<std::string>& args, std::string_view cwd = "/work") {

@@ -11,7 +11,8 @@ TEST(Permissions, TheTableHoldsExactlyTheNamesThePagesMayCall) {
   const std::vector<std::string_view> expected{
       "app.version",     "dialog.message", "dialog.open",   "dialog.save",      "event.emit",
       "event.listen",    "event.unlisten", "file.same",     "opener.open_url",  "pending_files",
-      "save_pdf",        "show_about",     "test.grant_paths", "window.destroy", "window.set_title",
+      "recovery.keep",   "recovery.restore", "save_pdf",    "show_about",       "test.grant_paths",
+      "window.destroy",  "window.set_title",
   };
   EXPECT_EQ(allowed_operations(), expected);
 }
@@ -19,7 +20,11 @@ TEST(Permissions, TheTableHoldsExactlyTheNamesThePagesMayCall) {
 TEST(Permissions, EveryGrantIsForLocalPagesOfTheTwoWindows) {
   for (auto operation : allowed_operations()) {
     SCOPED_TRACE(std::string(operation));
+    // The viewer's own state after a crash is the main window's alone.
+    const bool main_only = operation.starts_with("recovery.");
+    EXPECT_EQ(operation_allowed(operation, "about", true), !main_only);
     for (const char* label : {"main", "about"}) {
+      if (main_only && std::string_view(label) == "about") continue;
       EXPECT_TRUE(operation_allowed(operation, label, true)) << label;
       EXPECT_FALSE(operation_allowed(operation, label, false)) << label << " from a page of another origin";
     }
@@ -38,33 +43,6 @@ TEST(Permissions, OperationsWithoutGrantsAreRefusedEverywhere) {
     EXPECT_FALSE(operation_allowed(operation, "main", true));
     EXPECT_FALSE(operation_allowed(operation, "about", true));
   }
-}
-
-TEST(OpenerScope, AdmitsHttpsAddressesOnly) {
-  const struct {
-    const char* url;
-    bool allowed;
-  } cases[] = {
-      {"https://example.com", true},
-      {"https://example.com/a?b=c#d", true},
-      {"HTTPS://Example.COM/", true},
-      {"https://user@example.com:8443/x", true},
-      {"https://", false},
-      {"https:///path", false},
-      {"https:example.com", false},
-      {"http://example.com", false},
-      {"mailto:someone@example.com", false},
-      {"tel:+123456", false},
-      {"file:///etc/passwd", false},
-      {"/etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"velira://localhost/about.html", false},
-      {" https://example.com", false},
-      {"https://example.com/a b", false},
-      {"https://example.com/\n", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(url_in_opener_scope(c.url), c.allowed) << c.url;
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 import { parseOutline } from "./outline_notation.mjs";
 
-const latin1 = s => Uint8Array.from(s, c => c.charCodeAt(0) & 0xff);
+// Each character's low byte, as Buffer's latin1 writes it (fast for large fixtures).
+const latin1 = s => new Uint8Array(Buffer.from(s, "latin1"));
 
 // `objects`: Map of object number -> object body (PDF source text).
 export function writePdf(objects, { root = "1 0 R", trailerExtra = "" } = {}) {

@@ -1,0 +1,135 @@
+// A web process that dies takes nothing the host could keep: the page comes
+// back with its tabs in order, the active one and the unsaved bookmark
+// edits (edits of a file changed on disk meanwhile retire once it loads),
+// and says so in a notice; a second crash within a minute asks in a native
+// box whether to reload instead of leaving a blank window.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { tempDir } from "../lib/app.mjs";
+import { pause, startOnDesktop, waitUntil } from "../lib/desktop.mjs";
+import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { waitShown } from "../lib/tabs.mjs";
+
+// The program's web processes (the viewer's page runs in one of them).
+function webProcesses(pid) {
+  const children = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(/\s+/).filter(Boolean);
+  return children.map(Number).filter((child) => {
+    try {
+      return fs.readFileSync(`/proc/${child}/cmdline`, "utf8").includes("WebKitWebProcess");
+    } catch {
+      return false; // gone meanwhile
+    }
+  });
+}
+
+function killWebProcesses(pid) {
+  const killed = webProcesses(pid);
+  assert.ok(killed.length >= 1, "a web process to kill");
+  for (const child of killed) process.kill(child, "SIGKILL");
+  return killed;
+}
+
+describe("after the web process crashes", () => {
+  let session;
+  let app;
+  let dir;
+  const file = (name) => path.join(dir, name);
+  before(async () => {
+    dir = tempDir("velira-crash-");
+    makeDocument(file("a.pdf"), { pages: 3 });
+    makeDocument(file("b.pdf"), { pages: 4 });
+    makeDocument(file("c.pdf"), { pages: 2 });
+    session = await startOnDesktop({ args: [file("a.pdf"), file("b.pdf"), file("c.pdf")], title: "c.pdf — Velira PDF" });
+    app = session.app;
+  });
+  after(async () => {
+    await session?.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  // Adds a bookmark for the shown page of `name`'s tab, made active first.
+  const bookmark = async (name, title) => {
+    await app.run(async (p) => {
+      const { activateTab, tabs } = await import("./tab_manager.mjs");
+      await activateTab(tabs.find((tab) => tab.path === p).id);
+    }, file(name));
+    await waitShown(app, file(name));
+    await app.run(async (title) => {
+      const { addBookmark } = await import("./outline_panel.mjs");
+      const { activeTab } = await import("./tab_manager.mjs");
+      await addBookmark();
+      // Named in the row's field when the panel shows one, else in the edit itself.
+      const input = document.querySelector(".vl-bm-input");
+      if (input) {
+        input.value = title;
+        input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter" }));
+      } else {
+        activeTab().bookmarks.at(-1).title = title;
+      }
+    }, title);
+  };
+
+  // The driver's session ends with the web process, so what comes back is
+  // read from the window: its title names the active tab ("* " for unsaved
+  // edits) and Ctrl+Tab walks the tabs in order; the notice is a dark band
+  // at the foot of the window.
+  const title = () => session.desktop.xdotool("getwindowname", session.mainWindow);
+  const waitTitle = (text) => waitUntil(async () => (await title()) === text, { what: `the title ${text}`, timeoutMs: 30000 });
+  const footBrightness = async () => {
+    const geometry = await session.desktop.xdotool("getwindowgeometry", "--shell", session.mainWindow);
+    const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]);
+    const height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
+    const crop = `160x12+${Math.round(width / 2 - 80)}+${height - 45}`;
+    return Number(
+      execFileSync("import", ["-window", session.mainWindow, "-crop", crop, "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"], {
+        env: session.desktop.env(),
+        encoding: "utf8",
+      }),
+    );
+  };
+
+  test("the tabs, the active one and the bookmark edits come back, with a notice", async () => {
+    await waitShown(app, file("c.pdf"));
+    await bookmark("a.pdf", "Edit in a");
+    await bookmark("c.pdf", "Edit in c");
+    await bookmark("b.pdf", "Edit in b");
+    // The host has been told; then c.pdf changes on disk while the page is down.
+    await app.waitFor(async () => {
+      const { lastKept } = await import("./crash_recovery.mjs");
+      const kept = JSON.parse(lastKept() ?? "null");
+      return kept?.active === 1 && ["Edit in a", "Edit in b", "Edit in c"].every((t, i) => kept.tabs[i].bookmarks[0]?.title === t);
+    });
+    await pause(500); // the host's answer to the last keep
+    await waitTitle("* b.pdf — Velira PDF");
+    assert.ok((await footBrightness()) > 0.4, "no notice before the crash");
+    makeDocument(file("c.pdf"), { pages: 2, id: "c.pdf, rewritten" });
+
+    killWebProcesses(session.pid);
+    await waitUntil(async () => (await footBrightness()) < 0.3, { what: "the notice", timeoutMs: 30000 });
+    await waitTitle("* b.pdf — Velira PDF");
+    // Next: c.pdf, other bytes now, whose edits retire as it loads; then a.pdf with its own.
+    await session.desktop.keys(session.mainWindow, "ctrl+Tab");
+    await waitTitle("c.pdf — Velira PDF");
+    await session.desktop.keys(session.mainWindow, "ctrl+Tab");
+    await waitTitle("* a.pdf — Velira PDF");
+  });
+
+  test("a second crash within a minute asks; Reload brings the tabs back again", async () => {
+    const { desktop, pid } = session;
+    await pause(1000); // the reloaded page tells the host its state again
+    killWebProcesses(pid);
+    // The box is titled like the program; the main window names its tab.
+    const box = await desktop.waitForWindow(pid, "Velira PDF");
+    const text = await desktop.xdotool("getwindowname", box);
+    assert.equal(text, "Velira PDF");
+    await desktop.keys(box, "Return");
+    await waitUntil(async () => (await desktop.windows(pid, "Velira PDF")).length === 0, { what: "the box to close" });
+    await waitTitle("* a.pdf — Velira PDF");
+    await waitUntil(async () => (await footBrightness()) < 0.3, { what: "the notice", timeoutMs: 30000 });
+    await desktop.keys(session.mainWindow, "ctrl+Tab");
+    await waitTitle("* b.pdf — Velira PDF");
+  });
+});

@@ -1,0 +1,59 @@
+#include "host/core/outside_links.h"
+
+#include <gtest/gtest.h>
+
+namespace velira {
+namespace {
+
+TEST(OutsideLinks, WebAndMailAddressesOpenTheRestIsRefusedWithAReason) {
+  const struct {
+    const char* url;
+    const char* refusal;  // nullptr: opened
+  } cases[] = {
+      {"https://example.com", nullptr},
+      {"https://example.com/a?b=c#d", nullptr},
+      {"HTTPS://Example.COM:8443/", nullptr},
+      {"http://example.com/plain", nullptr},
+      {"http://[::1]:8080/x", nullptr},
+      {"mailto:someone@example.com", nullptr},
+      {"MailTo:someone@example.com?subject=Hi&body=line%0D%0Aline", nullptr},
+      {"https://example.com/%E2%82%AC", nullptr},
+      {"tel:+15550100", "only web (http, https) and e-mail (mailto) addresses open outside"},
+      {"ftp://example.com/a", "only web (http, https) and e-mail (mailto) addresses open outside"},
+      {"file:///etc/passwd", "only web (http, https) and e-mail (mailto) addresses open outside"},
+      {"javascript:alert(1)", "only web (http, https) and e-mail (mailto) addresses open outside"},
+      {"velira://localhost/about.html", "only web (http, https) and e-mail (mailto) addresses open outside"},
+      {"/etc/passwd", "only web (http, https) and e-mail (mailto) addresses open outside"},
+      {"", "only web (http, https) and e-mail (mailto) addresses open outside"},
+      {"mailto:", "it names no address"},
+      {"https://", "it names no host"},
+      {"https:///path", "it names no host"},
+      {"https://:443/", "it names no host"},
+      {"https:example.com", "it names no host"},
+      {"https://user:secret@example.com/", "it holds a user name or password"},
+      {"https://example.com@evil.example/", "it holds a user name or password"},
+      {"https://user@example.com:8443/x", "it holds a user name or password"},
+      {" https://example.com", "it holds spaces or control characters"},
+      {"https://example.com/a b", "it holds spaces or control characters"},
+      {"https://example.com/\n", "it holds spaces or control characters"},
+      {"https://example.com/\x7F", "it holds spaces or control characters"},
+      {"https://evil.example\\@example.com", "it holds a backslash"},
+      {"https://example.com/\xE2\x80\xAEgpj.exe", "it holds characters that change the direction of text"},
+      {"https://example.com/%E2%80%AEfdp.exe", "it holds characters that change the direction of text"},
+      {"mailto:a%E2%81%A6b@example.com", "it holds characters that change the direction of text"},
+      {"https://example.com/%e2%80%8f", "it holds characters that change the direction of text"},
+      {"https://example.com/\xD8\x9C", "it holds characters that change the direction of text"},
+  };
+  for (const auto& c : cases) {
+    const auto refusal = outside_link_refusal(c.url);
+    if (c.refusal) {
+      ASSERT_TRUE(refusal) << c.url;
+      EXPECT_EQ(*refusal, c.refusal) << c.url;
+    } else {
+      EXPECT_FALSE(refusal) << c.url << ": " << refusal.value_or("");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velira

@@ -1,0 +1,113 @@
+#include "host/core/page_recovery.h"
+
+#include <gtest/gtest.h>
+
+namespace velira {
+namespace {
+
+using nlohmann::json;
+
+const json kTwoTabs = json::parse(R"({
+  "tabs": [
+    {"path": "/docs/a.pdf", "bookmarks": [{"title": "Here", "pageIndex": 2, "left": 10.5, "top": null}],
+     "deletedOutline": [[0], [1, 2]], "bookmarksDirty": true, "lastFingerprint": "abc|"},
+    {"path": "/docs/b.pdf"}
+  ],
+  "active": 1
+})");
+
+TEST(PageState, ChecksEveryFieldWithAClearText) {
+  const struct {
+    const char* state;
+    const char* error;  // nullptr: kept
+  } cases[] = {
+      {R"({"tabs": [], "active": null})", nullptr},
+      {R"({"tabs": []})", nullptr},
+      {R"({"tabs": [{"path": "/a.pdf", "lastFingerprint": null}], "active": 0})", nullptr},
+      {R"([])", "the state must be an object"},
+      {R"({"tabs": [], "extra": 1})", "the state has no field extra"},
+      {R"({"tabs": {}})", "the state's tabs must be a list"},
+      {R"({"tabs": [{"path": "/a.pdf"}], "active": 1})",
+       "the state's active must be the index of one of its tabs (null without tabs)"},
+      {R"({"tabs": [{"path": "/a.pdf"}], "active": -1})",
+       "the state's active must be the index of one of its tabs (null without tabs)"},
+      {R"({"tabs": [{"path": "/a.pdf"}]})",
+       "the state's active must be the index of one of its tabs (null without tabs)"},
+      {R"({"tabs": [], "active": 0})", "the state's active must be the index of one of its tabs (null without tabs)"},
+      {R"({"tabs": ["/a.pdf"], "active": 0})", "a tab must be an object"},
+      {R"({"tabs": [{"path": ""}], "active": 0})", "a tab's path must be a non-empty string"},
+      {R"({"tabs": [{"path": 3}], "active": 0})", "a tab's path must be a non-empty string"},
+      {R"({"tabs": [{"path": "/a", "name": "a"}], "active": 0})", "a tab has no field name"},
+      {R"({"tabs": [{"path": "/a", "bookmarks": {}}], "active": 0})", "a tab's bookmarks must be a list"},
+      {R"({"tabs": [{"path": "/a", "bookmarks": [{"title": "x"}]}], "active": 0})",
+       "a bookmark needs its pageIndex"},
+      {R"({"tabs": [{"path": "/a", "bookmarks": [{"pageIndex": 1.5}]}], "active": 0})",
+       "a bookmark's pageIndex must be a whole number from 0"},
+      {R"({"tabs": [{"path": "/a", "bookmarks": [{"pageIndex": 0, "left": "1"}]}], "active": 0})",
+       "a bookmark's left and top must be numbers or null"},
+      {R"({"tabs": [{"path": "/a", "bookmarks": [{"pageIndex": 0, "title": 2}]}], "active": 0})",
+       "a bookmark's title must be a string"},
+      {R"({"tabs": [{"path": "/a", "bookmarks": [{"pageIndex": 0, "dest": 2}]}], "active": 0})",
+       "a bookmark has no field dest"},
+      {R"({"tabs": [{"path": "/a", "deletedOutline": [[]]}], "active": 0})",
+       "a tab's deletedOutline must be a list of index paths"},
+      {R"({"tabs": [{"path": "/a", "deletedOutline": [[0, -1]]}], "active": 0})",
+       "a tab's deletedOutline must be a list of index paths"},
+      {R"({"tabs": [{"path": "/a", "bookmarksDirty": 1}], "active": 0})",
+       "a tab's bookmarksDirty must be true or false"},
+      {R"({"tabs": [{"path": "/a", "lastFingerprint": 1}], "active": 0})",
+       "a tab's lastFingerprint must be a string or null"},
+  };
+  for (const auto& c : cases) {
+    const auto error = check_page_state(json::parse(c.state));
+    if (c.error) {
+      EXPECT_EQ(error.value_or("(kept)"), c.error) << c.state;
+    } else {
+      EXPECT_FALSE(error) << c.state << ": " << *error;
+    }
+  }
+  EXPECT_FALSE(check_page_state(kTwoTabs));
+}
+
+TEST(PageState, TooManyTabsOrTooLargeIsRefused) {
+  json many = {{"tabs", json::array()}, {"active", 0}};
+  for (std::size_t i = 0; i <= kMaxKeptTabs; ++i) many["tabs"].push_back({{"path", "/a.pdf"}});
+  EXPECT_EQ(check_page_state(many).value_or(""), "the state holds more than 1000 tabs");
+  const json large = {{"tabs", {{{"path", std::string(kMaxKeptStateBytes, 'a')}}}}, {"active", 0}};
+  EXPECT_EQ(check_page_state(large).value_or(""), "the state is larger than 8 MB");
+}
+
+TEST(PageRecovery, ARefusedStateLeavesTheKeptOneAlone) {
+  PageRecovery recovery;
+  ASSERT_FALSE(recovery.keep(kTwoTabs));
+  EXPECT_TRUE(recovery.keep(json::parse(R"({"tabs": 1})")));
+  recovery.crashed(0);
+  EXPECT_EQ(recovery.restore()["state"], kTwoTabs);
+}
+
+TEST(PageRecovery, FirstCrashReloadsAnotherWithinAMinuteAsks) {
+  constexpr std::int64_t kSecond = 1'000'000;
+  PageRecovery recovery;
+  EXPECT_EQ(recovery.restore(), nullptr);  // a page that starts without a crash
+  ASSERT_FALSE(recovery.keep(kTwoTabs));
+
+  EXPECT_EQ(recovery.crashed(100 * kSecond), PageRecovery::Step::Reload);
+  EXPECT_EQ(recovery.restore(), (json{{"recovered", true}, {"state", kTwoTabs}}));
+  EXPECT_EQ(recovery.restore(), nullptr);  // once per crash
+
+  EXPECT_EQ(recovery.crashed(159 * kSecond), PageRecovery::Step::Ask);
+  recovery.reload_chosen();
+  EXPECT_EQ(recovery.restore()["state"], kTwoTabs);
+
+  EXPECT_EQ(recovery.crashed(220 * kSecond), PageRecovery::Step::Reload);  // a minute after the last
+  EXPECT_EQ(recovery.restore()["recovered"], true);
+}
+
+TEST(PageRecovery, ACrashBeforeAnythingWasKeptRestoresNoTabs) {
+  PageRecovery recovery;
+  recovery.crashed(0);
+  EXPECT_EQ(recovery.restore(), (json{{"recovered", true}, {"state", {{"tabs", json::array()}, {"active", nullptr}}}}));
+}
+
+}  // namespace
+}  // namespace velira
