@@ -183,6 +183,7 @@ describe("viewer keys", () => {
     await app.waitFor(() => document.getElementById("pageNumber").value === "i");
     assert.deepEqual(await field(), { value: "i", count: "(1 of 5)", page: 1 });
     // The thumbnails are labelled the same way.
+    await app.run(() => PDFViewerApplication.viewsManager.switchView(1, true));
     await app.waitFor(() => [...document.querySelectorAll("#thumbnailView .thumbnailLabel")].map((l) => l.textContent).join() === "i,ii,1,2,3");
     assert.equal(await app.run(() => document.querySelector('#thumbnailView [data-page-number="3"]').title), "Page 1 (3 of 5)");
     await app.run(() => PDFViewerApplication.pdfViewer.nextPage());
