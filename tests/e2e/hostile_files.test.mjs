@@ -4,31 +4,20 @@
 // memory, and the other pages and tabs keep working.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { once } from "node:events";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import zlib from "node:zlib";
 import { App, tempDir } from "../lib/app.mjs";
+import { deflatedZeros } from "../lib/deflated_zeros.mjs";
 import { makeDocument, writePdfFile } from "../lib/pdf_fixtures.mjs";
 import { waitShown } from "../lib/tabs.mjs";
 
 const MiB = 1 << 20;
 const WEB_PROCESS_LIMIT_MIB = 1536;
 
-// Deflated zeros, streamed so the test never holds them, then deflated again.
-async function bomb(length) {
-  const deflate = zlib.createDeflate({ level: 9 });
-  const chunks = [];
-  deflate.on("data", (chunk) => chunks.push(chunk));
-  const zeros = Buffer.alloc(16 * MiB);
-  for (let left = length; left > 0; left -= zeros.length) {
-    if (!deflate.write(left >= zeros.length ? zeros : zeros.subarray(0, left))) await once(deflate, "drain");
-  }
-  deflate.end();
-  await once(deflate, "end");
-  return zlib.deflateSync(Buffer.concat(chunks));
-}
+// Two Flate layers over `length` zeros.
+const bomb = async (length) => zlib.deflateSync(await deflatedZeros(length));
 
 const stream = (dict, bytes) => `<< ${dict} /Length ${bytes.length} >>\nstream\n${bytes.toString("latin1")}\nendstream`;
 

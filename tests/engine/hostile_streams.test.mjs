@@ -4,28 +4,14 @@
 // document still works. Streams within the bound decode as before.
 
 import assert from "node:assert/strict";
-import { once } from "node:events";
 import { test } from "node:test";
 import zlib from "node:zlib";
+import { deflatedZeros } from "../lib/deflated_zeros.mjs";
 import { loadEngine } from "./support/engine.mjs";
 import { writePdf } from "./support/pdf_writer.mjs";
 
 const pdfjs = await loadEngine();
 const MiB = 1 << 20;
-
-// Deflated zeros, streamed so the test itself never holds them.
-async function deflatedZeros(length) {
-  const deflate = zlib.createDeflate({ level: 9 });
-  const chunks = [];
-  deflate.on("data", (chunk) => chunks.push(chunk));
-  const zeros = Buffer.alloc(16 * MiB);
-  for (let left = length; left > 0; left -= zeros.length) {
-    if (!deflate.write(left >= zeros.length ? zeros : zeros.subarray(0, left))) await once(deflate, "drain");
-  }
-  deflate.end();
-  await once(deflate, "end");
-  return Buffer.concat(chunks);
-}
 
 const stream = (dict, bytes) => `<< ${dict} /Length ${bytes.length} >>\nstream\n${Buffer.from(bytes).toString("latin1")}\nendstream`;
 
