@@ -189,15 +189,8 @@ describe("annotation tools", () => {
     await tool("editorFreeTextButton", { mode: 3 });
     await setParam("editorFreeTextColor", "#0000ff");
     await setParam("editorFreeTextFontSize", "20");
-    // A click while another editor is still the active one only ends that
-    // one (the engine's rule), and the highlight just made can still be
-    // active here on a busy machine: then the second click makes the text.
     await click(330, 420);
-    const made = () => app.waitFor(() => document.querySelector(".freeTextEditor"), { timeoutMs: 3000 }).then(() => true, () => false);
-    if (!(await made())) {
-      await click(330, 420);
-      await app.waitFor(() => document.querySelector(".freeTextEditor"));
-    }
+    await app.waitFor(() => document.querySelector(".freeTextEditor"));
     const focus = await app.run(() => `${document.activeElement?.className} in ${document.activeElement?.parentElement?.className}`);
     assert.match(focus, /internal/, "the new text takes the keys");
     await desktop.type(mainWindow, "Hello Velira");
