@@ -54,15 +54,21 @@ async function waitForScheme(app, want) {
 }
 
 // Switches the driver to the web view showing `href`, once there is one.
+// The handles are counted first, without switching: a script sent to a web
+// view that is still being made can end the driver's session.
 async function switchToPage(app, href, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    for (const handle of await app.driver.getAllWindowHandles()) {
-      await app.driver.switchTo().window(handle);
-      if ((await app.run(() => location.href)) === href) return;
-    }
-    if (Date.now() > deadline) throw new Error(`no web view shows ${href}`);
+  while ((await app.driver.getAllWindowHandles()).length < 2) {
+    if (Date.now() > deadline) throw new Error(`no second web view for ${href}`);
     await new Promise((r) => setTimeout(r, 100));
+  }
+  for (;;) {
+    try {
+      return await app.switchToPage(href);
+    } catch (error) {
+      if (Date.now() > deadline || !/no web view shows/.test(error.message)) throw error;
+      await new Promise((r) => setTimeout(r, 250));
+    }
   }
 }
 
