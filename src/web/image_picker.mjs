@@ -2,6 +2,8 @@
 // reads it through the local-file URL the dialog's choice makes readable. The
 // host serves files without an image type, so the type comes from the name.
 
+import { baseName } from "./tab_paths.mjs";
+
 const IMAGE_TYPES = {
   png: "image/png",
   jpg: "image/jpeg",
@@ -13,8 +15,6 @@ const IMAGE_TYPES = {
 };
 
 export const IMAGE_FILTERS = [{ name: "Images", extensions: Object.keys(IMAGE_TYPES) }];
-
-const baseName = (path) => path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 
 export function imageType(path) {
   const name = baseName(path);
