@@ -17,6 +17,11 @@ const LINKS = [
 ];
 
 const notices = () => [...document.querySelectorAll("#veliraNotices .veliraNotice")].map((n) => n.textContent);
+// An empty list is truthy, so waiting for a notice asks for its text.
+const firstNotices = () => {
+  const shown = [...document.querySelectorAll("#veliraNotices .veliraNotice")].map((n) => n.textContent);
+  return shown.length > 0 && shown;
+};
 
 describe("links in a document", () => {
   let app;
@@ -52,7 +57,7 @@ describe("links in a document", () => {
 
   test("a tel link is refused with a notice; the notice goes when closed", async () => {
     await clickLink("tel:+15550100");
-    const shown = await app.waitFor(notices);
+    const shown = await app.waitFor(firstNotices);
     assert.equal(shown.length, 1);
     assert.match(shown[0], /This link was not opened\./);
     assert.match(shown[0], /tel:\+15550100: only web \(http, https\) and e-mail \(mailto\) addresses open outside/);
