@@ -5,6 +5,7 @@
 // and wires every way a file reaches the tab manager. The duties live in the
 // modules imported here.
 
+import { installAnySignal } from "./abort_signal_any.mjs";
 import { installAttachmentReport, saveAttachment } from "./attachment_save.mjs";
 import { saveOptionsFor } from "./bookmark_edits.mjs";
 import { addAboutEntry, addBookmarksButton, addEmptyState } from "./chrome_additions.mjs";
@@ -21,6 +22,8 @@ import { addBookmark, installOutlineHooks } from "./outline_panel.mjs";
 import { savingTab, veliraSaveFile } from "./save_flow.mjs";
 import { installReadFailureReport, renderTabBar, updateChrome } from "./tab_manager.mjs";
 import { createTabStrip } from "./tab_strip.mjs";
+
+installAnySignal();
 
 document.addEventListener("webviewerloaded", () => {
   const options = window.PDFViewerApplicationOptions;

@@ -243,6 +243,32 @@ describe("annotation tools", () => {
     await app.waitFor(() => !document.querySelector("#veliraTabBar .vl-tab.vl-active.vl-dirty"));
   });
 
+  test("after a garbage collection, tool switches still leave one click to make a text", async () => {
+    await tool("editorInkButton", { mode: 15 });
+    // Garbage that lives long enough to bring on full collections.
+    await app.run(async () => {
+      let kept = [];
+      for (let round = 0; round < 60; round++) {
+        const junk = [];
+        for (let i = 0; i < 100000; i++) junk.push({ i, s: `x${i}` });
+        kept.push(junk);
+        if (kept.length > 15) kept = [];
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+    });
+    // The highlight tool takes the page's clicks away; the text tool gives
+    // them back.
+    await tool("editorHighlightButton", { mode: 9 });
+    await tool("editorFreeTextButton", { mode: 3 });
+    const texts = () => app.run(() => document.querySelectorAll(".freeTextEditor").length);
+    const before = await texts();
+    await click(450, 300);
+    await app.waitFor((n) => document.querySelectorAll(".freeTextEditor").length === n + 1, { args: [before] });
+    await desktop.keys(mainWindow, "Escape"); // the empty text goes
+    await app.waitFor((n) => document.querySelectorAll(".freeTextEditor").length === n, { args: [before] });
+    await leaveTool();
+  });
+
   test("undo, redo, select all and delete act on the drawings", async () => {
     const before = await stored();
     for (const y of [470, 510]) {
