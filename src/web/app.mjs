@@ -28,6 +28,7 @@ import { bindKeyboard } from "./keyboard.mjs";
 import { EditorToolbar } from "./editor_toolbar.mjs";
 import { EditorParams } from "./editor_params.mjs";
 import { AltTextDialog } from "./alt_text_dialog.mjs";
+import { EditorUndoBar } from "./editor_undo_bar.mjs";
 import { pickImageFile } from "./image_picker.mjs";
 import { bindDocumentLinks } from "./document_links.mjs";
 
@@ -154,6 +155,7 @@ export const PDFViewerApplication = {
       annotationEditorMode: AppOptions.get("annotationEditorMode"),
       annotationEditorHighlightColors: AppOptions.get("highlightEditorColors"),
       altTextManager: config.altTextDialog ? new AltTextDialog(config.altTextDialog) : null,
+      editorUndoBar: config.editorUndoBar ? new EditorUndoBar(config.editorUndoBar) : null,
       imageResourcesPath: "./images/",
       l10n: this.l10n,
     });

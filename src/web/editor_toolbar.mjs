@@ -33,13 +33,13 @@ export class EditorToolbar {
     eventBus.on("annotationeditormodechanged", ({ mode }) => this.#show(mode));
     // Before the editors: a selected annotation would keep every Escape for
     // itself. Text being typed keeps it (its Escape ends the typing), as do
-    // dialogs, the find bar and an annotation's own toolbar.
+    // dialogs, the find bar, the deletion bar and an annotation's own toolbar.
     window.addEventListener(
       "keydown",
       (event) => {
         if (event.key !== "Escape" || event.defaultPrevented || this.#mode === AnnotationEditorType.NONE) return;
         const target = event.target;
-        if (target?.isContentEditable || target?.closest?.("dialog, #findbar, .editToolbar, input[type='text'], textarea")) return;
+        if (target?.isContentEditable || target?.closest?.("dialog, #findbar, #editorUndoBar, .editToolbar, input[type='text'], textarea")) return;
         event.preventDefault();
         event.stopPropagation();
         const tool = this.#tools.find(({ mode }) => mode === this.#mode);

@@ -96,6 +96,12 @@ function getViewerConfiguration() {
       inkOpacity: $("editorInkOpacity"),
       stampAddImage: $("editorStampAddImage"),
     },
+    editorUndoBar: {
+      bar: $("editorUndoBar"),
+      message: $("editorUndoBarMessage"),
+      undoButton: $("editorUndoBarUndoButton"),
+      closeButton: $("editorUndoBarCloseButton"),
+    },
     altTextDialog: {
       dialog: $("altTextDialog"),
       input: $("altTextInput"),

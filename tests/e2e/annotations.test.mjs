@@ -83,6 +83,15 @@ describe("annotation tools", () => {
     await app.waitFor(() => PDFViewerApplication.editorToolbar.mode === 0);
   };
   const stored = () => app.run(() => PDFViewerApplication.pdfDocument.annotationStorage.size);
+  // The deletion bar's text once it shows (without the marks that isolate
+  // the count), and its going.
+  const undoBarText = () =>
+    app.waitFor(() => {
+      const bar = document.getElementById("editorUndoBar");
+      const message = document.getElementById("editorUndoBarMessage").textContent.replace(/[\u2068\u2069]/g, "").trim();
+      return !bar.hidden && message;
+    });
+  const undoBarGone = () => app.waitFor(() => document.getElementById("editorUndoBar").hidden);
   const mode = () => app.run(() => PDFViewerApplication.editorToolbar.mode);
   // Chooses a tool and waits until page 1 takes its input (choosing the
   // first tool draws the pages again, with their editor layers).
@@ -191,8 +200,8 @@ describe("annotation tools", () => {
     await setParam("editorFreeTextFontSize", "20");
     await click(330, 420);
     await app.waitFor(() => document.querySelector(".freeTextEditor"));
-    const focus = await app.run(() => `${document.activeElement?.className} in ${document.activeElement?.parentElement?.className}`);
-    assert.match(focus, /internal/, "the new text takes the keys");
+    // The new text takes the keys (the engine focuses it once it is drawn).
+    await app.waitFor(() => document.activeElement?.closest(".freeTextEditor") && document.activeElement.classList.contains("internal"));
     await desktop.type(mainWindow, "Hello Velira");
     await desktop.keys(mainWindow, "Escape"); // ends the text
     await app.waitFor(() => PDFViewerApplication.pdfDocument.annotationStorage.size === 4);
@@ -286,12 +295,29 @@ describe("annotation tools", () => {
     }
     assert.deepEqual(counts, [1, 0, 1, 2]);
 
-    // Select all takes every annotation on the pages; Delete removes them, undo brings them back.
+    // Select all takes every annotation on the pages; Delete removes them,
+    // and the bar that says so brings them back.
     const all = await stored();
     await desktop.keys(mainWindow, "ctrl+a");
     await pause(200);
     await desktop.keys(mainWindow, "Delete");
     await app.waitFor(() => PDFViewerApplication.pdfDocument.annotationStorage.size === 0);
+    assert.equal(await undoBarText(), `${all} annotations removed`);
+    await app.driver.findElement({ id: "editorUndoBarUndoButton" }).click();
+    await app.waitFor((n) => PDFViewerApplication.pdfDocument.annotationStorage.size === n, { args: [all] });
+    await undoBarGone();
+
+    // One drawing, picked with the pointer: the bar names its kind, takes
+    // the focus for the keyboard, and Escape closes it, leaving it deleted.
+    await click(150, 478);
+    await app.waitFor(() => document.querySelectorAll(".inkEditor.selectedEditor").length === 1);
+    await desktop.keys(mainWindow, "Delete");
+    assert.equal(await undoBarText(), "Drawing removed");
+    await app.waitFor(() => document.activeElement?.id === "editorUndoBar");
+    await desktop.keys(mainWindow, "Escape");
+    await undoBarGone();
+    assert.equal(await stored(), all - 1);
+    assert.equal(await mode(), 15, "Escape on the bar leaves the tool alone");
     await desktop.keys(mainWindow, "ctrl+z");
     await app.waitFor((n) => PDFViewerApplication.pdfDocument.annotationStorage.size === n, { args: [all] });
     // Restored annotations of several kinds leave the viewer calm.
