@@ -7,6 +7,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { Key } from "selenium-webdriver";
 import { tempDir } from "../lib/app.mjs";
 import { pause, startOnDesktop } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
@@ -15,8 +16,8 @@ import { qpdfCheck, qpdfObjects } from "../engine/support/tools.mjs";
 
 // The annotations on page `pageIndex` of a saved file, as qpdf reads them:
 // [{ subtype, intent, rect, color, contents, inkPaths, image: { width, height } }].
-function fileAnnotations(file, pageIndex = 0) {
-  const objects = qpdfObjects(fs.readFileSync(file));
+function fileAnnotations(file, pageIndex = 0, password = undefined) {
+  const objects = qpdfObjects(fs.readFileSync(file), password);
   const value = (ref) => objects[`obj:${ref}`]?.value ?? objects[`obj:${ref}`]?.stream?.dict;
   const deref = (v) => (typeof v === "string" && / R$/.test(v) ? value(v) : v);
   const text = (v) => (typeof v === "string" && v.startsWith("u:") ? v.slice(2) : v);
@@ -309,6 +310,8 @@ describe("annotation tools", () => {
 
     // One drawing, picked with the pointer: the bar names its kind, takes
     // the focus for the keyboard, and Escape closes it, leaving it deleted.
+    // (Restoring annotations of several kinds may leave another tool chosen.)
+    if ((await mode()) !== 15) await tool("editorInkButton", { mode: 15 });
     await click(150, 478);
     await app.waitFor(() => document.querySelectorAll(".inkEditor.selectedEditor").length === 1);
     await desktop.keys(mainWindow, "Delete");
@@ -403,6 +406,30 @@ describe("annotation tools", () => {
     const pixel = execFileSync("convert", [shot, "-crop", `1x1+${x}+${y}`, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"]).toString();
     const [r, g, b] = pixel.split(",").map(Number);
     assert.ok(g > 120 && r < 80 && b < 80, `green stroke on the page, saw ${pixel}`);
+  });
+
+  test("a file opened with a password takes a text and saves it still encrypted", async () => {
+    execFileSync("qpdf", ["--encrypt", "user", "owner", "256", "--", file("own.pdf"), file("locked.pdf")]);
+    const original = fs.readFileSync(file("locked.pdf"));
+    assert.equal((await app.launchAgain([file("locked.pdf")])).code, 0);
+    await app.waitFor(() => document.getElementById("passwordDialog").open);
+    await app.driver.findElement({ css: "#password" }).sendKeys("user", Key.ENTER);
+    await waitShown(app, file("locked.pdf"));
+    await app.run(() => (PDFViewerApplication.pdfViewer.currentScaleValue = "1"));
+    await tool("editorFreeTextButton", { mode: 3 });
+    await click(100, 300);
+    await app.waitFor(() => document.activeElement?.closest(".freeTextEditor") && document.activeElement.classList.contains("internal"));
+    await desktop.type(mainWindow, "Secret note");
+    await desktop.keys(mainWindow, "Escape");
+    await leaveTool();
+    await saveWith(file("locked-copy.pdf"));
+    const bytes = fs.readFileSync(file("locked-copy.pdf"));
+    assert.ok(bytes.subarray(0, original.length).equals(original), "starts with the loaded bytes");
+    assert.ok(qpdfCheck(bytes, "user").ok);
+    assert.equal(qpdfCheck(bytes).ok, false, "still needs the password");
+    assert.ok(!bytes.includes("Secret note"), "the text is not in the clear");
+    const texts = fileAnnotations(file("locked-copy.pdf"), 0, "user").filter((a) => a.subtype === "/FreeText");
+    assert.deepEqual(texts.map((a) => a.contents), ["Secret note"]);
   });
 
   test("an image started from the keyboard or a click on the page is picked in the native dialog too", async () => {
