@@ -3,6 +3,8 @@
 // engine's alt text manager (editAltText / destroy); the engine writes the
 // text into the saved file.
 
+import { closeOnEscape } from "./dom.mjs";
+
 export class AltTextDialog {
   #dialog;
   #input;
@@ -15,10 +17,7 @@ export class AltTextDialog {
     this.#decorative = decorative;
     saveButton.addEventListener("click", () => this.#save());
     cancelButton.addEventListener("click", () => this.#close());
-    dialog.addEventListener("cancel", (event) => {
-      event.preventDefault();
-      this.#close();
-    });
+    closeOnEscape(dialog, () => this.#close());
     decorative.addEventListener("change", () => (input.disabled = decorative.checked));
     input.addEventListener("keydown", (event) => {
       if (event.key === "Enter" && !event.shiftKey) {

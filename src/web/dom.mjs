@@ -11,3 +11,19 @@ export function makeButton({ className, text, title, label, onClick }) {
   if (onClick) button.addEventListener("click", onClick);
   return button;
 }
+
+// Escape closes a modal dialog through `close`. The dialog hears the key
+// before the window does, where the engine's annotation tools take Escape for
+// themselves and would keep the dialog's own cancel from happening.
+export function closeOnEscape(dialog, close) {
+  dialog.addEventListener("cancel", (event) => {
+    event.preventDefault();
+    close();
+  });
+  dialog.addEventListener("keydown", (event) => {
+    if (event.key !== "Escape" || event.defaultPrevented) return;
+    event.preventDefault();
+    event.stopPropagation();
+    close();
+  });
+}

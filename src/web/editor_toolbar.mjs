@@ -12,7 +12,7 @@ export class EditorToolbar {
   #eventBus;
   #mode = AnnotationEditorType.NONE;
 
-  // `config`: { highlight, freeText, ink, stamp }, each { button, bar }.
+  // `config`: { highlight, freeText, ink, stamp, signature }, each { button, bar }.
   constructor(config, eventBus) {
     this.#eventBus = eventBus;
     this.#tools = [
@@ -20,6 +20,7 @@ export class EditorToolbar {
       [AnnotationEditorType.FREETEXT, config.freeText],
       [AnnotationEditorType.INK, config.ink],
       [AnnotationEditorType.STAMP, config.stamp],
+      [AnnotationEditorType.SIGNATURE, config.signature],
     ]
       .filter(([, tool]) => tool?.button)
       .map(([mode, tool]) => ({ mode, ...tool }));

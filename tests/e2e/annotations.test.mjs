@@ -96,7 +96,7 @@ describe("annotation tools", () => {
   const mode = () => app.run(() => PDFViewerApplication.editorToolbar.mode);
   // Chooses a tool and waits until page 1 takes its input (choosing the
   // first tool draws the pages again, with their editor layers).
-  const TYPES = { 3: "freetext", 9: "highlight", 13: "stamp", 15: "ink" };
+  const TYPES = { 3: "freetext", 9: "highlight", 13: "stamp", 15: "ink", 101: "signature" };
   const tool = async (id, { mode: wanted }) => {
     await app.driver.findElement({ id }).click();
     await app.waitFor(
@@ -310,7 +310,15 @@ describe("annotation tools", () => {
 
     // One drawing, picked with the pointer: the bar names its kind, takes
     // the focus for the keyboard, and Escape closes it, leaving it deleted.
-    // (Restoring annotations of several kinds may leave another tool chosen.)
+    // (Restoring annotations of several kinds may leave another tool chosen,
+    // once the switches it brings have ended.)
+    await app.run(async () => {
+      let last = performance.now();
+      const heard = () => (last = performance.now());
+      PDFViewerApplication.eventBus.on("annotationeditormodechanged", heard);
+      while (performance.now() - last < 500) await new Promise((resolve) => setTimeout(resolve, 100));
+      PDFViewerApplication.eventBus.off("annotationeditormodechanged", heard);
+    });
     if ((await mode()) !== 15) await tool("editorInkButton", { mode: 15 });
     await click(150, 478);
     await app.waitFor(() => document.querySelectorAll(".inkEditor.selectedEditor").length === 1);
@@ -399,11 +407,18 @@ describe("annotation tools", () => {
     assert.deepEqual(annotations, ["Ink"]);
     assert.equal((await tabState(app)).tabs.find((tab) => tab.active).dirty, false);
     assert.equal(await app.run(() => PDFViewerApplication._annotationStorageModified), false);
-    // Drawn on the page: green under the stroke.
-    const [x, y] = await pagePoint(250, 450);
+    // Drawn on the page: green under the stroke (on a busy machine the
+    // screen may take a moment to show the finished page).
     const shot = file("own.png");
-    fs.writeFileSync(shot, await app.driver.takeScreenshot(), "base64");
-    const pixel = execFileSync("convert", [shot, "-crop", `1x1+${x}+${y}`, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"]).toString();
+    let pixel;
+    for (let attempt = 0; attempt < 10; attempt++) {
+      const [x, y] = await pagePoint(250, 450);
+      fs.writeFileSync(shot, await app.driver.takeScreenshot(), "base64");
+      pixel = execFileSync("convert", [shot, "-crop", `1x1+${x}+${y}`, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"]).toString();
+      const [r, g, b] = pixel.split(",").map(Number);
+      if (g > 120 && r < 80 && b < 80) break;
+      await pause(500);
+    }
     const [r, g, b] = pixel.split(",").map(Number);
     assert.ok(g > 120 && r < 80 && b < 80, `green stroke on the page, saw ${pixel}`);
   });
@@ -430,6 +445,86 @@ describe("annotation tools", () => {
     assert.ok(!bytes.includes("Secret note"), "the text is not in the clear");
     const texts = fileAnnotations(file("locked-copy.pdf"), 0, "user").filter((a) => a.subtype === "/FreeText");
     assert.deepEqual(texts.map((a) => a.contents), ["Secret note"]);
+  });
+
+  test("a signature typed or drawn in its dialog goes on the page with its description; cancelled, nothing stays", async () => {
+    makeDocument(file("sign.pdf"), { pages: 1 });
+    const original = fs.readFileSync(file("sign.pdf"));
+    assert.equal((await app.launchAgain([file("sign.pdf")])).code, 0);
+    await waitShown(app, file("sign.pdf"));
+    await app.run(() => (PDFViewerApplication.pdfViewer.currentScaleValue = "1"));
+    await tool("editorSignatureButton", { mode: 101 });
+    const signatures = () => app.run(() => document.querySelectorAll(".signatureEditor:not([hidden])").length);
+    const openDialog = async () => {
+      await app.driver.findElement({ id: "editorSignatureAddSignature" }).click();
+      await app.waitFor(() => document.getElementById("signatureDialog").open);
+    };
+    const dialogValue = (id) => app.run((id) => document.getElementById(id).value, id);
+
+    // Typed: the description follows the name.
+    await openDialog();
+    await app.waitFor(() => document.activeElement?.id === "signatureTypeInput");
+    await desktop.type(mainWindow, "Ada Lovelace");
+    await app.waitFor(() => document.getElementById("signatureDescription").value === "Ada Lovelace");
+    await app.driver.findElement({ id: "signatureAdd" }).click();
+    await app.waitFor(() => document.querySelectorAll(".signatureEditor:not([hidden])").length === 1);
+
+    // Drawn with the pointer, described by hand.
+    await openDialog();
+    await app.driver.findElement({ id: "signatureDrawTab" }).click();
+    assert.equal(await app.run(() => document.getElementById("signatureAdd").disabled), true, "nothing drawn yet");
+    const area = await app.driver.findElement({ id: "signatureDrawArea" });
+    await app.driver.actions().move({ origin: area, x: -120, y: 10 }).press().move({ origin: area, x: -40, y: -30, duration: 100 }).move({ origin: area, x: 40, y: 30, duration: 100 }).move({ origin: area, x: 120, y: -10, duration: 100 }).release().perform();
+    assert.equal(await dialogValue("signatureDescription"), "Signature");
+    await app.run(() => {
+      const input = document.getElementById("signatureDescription");
+      input.value = "Initials";
+      input.dispatchEvent(new Event("input"));
+    });
+    await app.driver.findElement({ id: "signatureAdd" }).click();
+    await app.waitFor(() => document.querySelectorAll(".signatureEditor:not([hidden])").length === 2);
+
+    // A placed signature's description is edited from its toolbar.
+    await app.run(() => {
+      const drawn = [...document.querySelectorAll(".signatureEditor")].find((e) => e.getAttribute("data-l10n-args").includes("Initials"));
+      drawn.dataset.drawn = "";
+      drawn.focus();
+    });
+    await app.waitFor(() => document.querySelector(".signatureEditor[data-drawn] .editDescription"));
+    await app.driver.findElement({ css: ".signatureEditor[data-drawn] .editDescription" }).click();
+    await app.waitFor(() => document.getElementById("signatureDialog").open && document.getElementById("signatureTitle").textContent === "Edit description");
+    assert.equal(await dialogValue("signatureDescription"), "Initials");
+    await app.run(() => {
+      const input = document.getElementById("signatureDescription");
+      input.value = "My initials";
+      input.dispatchEvent(new Event("input"));
+    });
+    await app.driver.findElement({ id: "signatureAdd" }).click();
+    await app.waitFor(() => !document.getElementById("signatureDialog").open);
+    assert.equal(await signatures(), 2);
+
+    // Cancelled: no empty signature is left.
+    await openDialog();
+    await desktop.keys(mainWindow, "Escape");
+    await app.waitFor(() => !document.getElementById("signatureDialog").open);
+    await pause(300);
+    assert.equal(await signatures(), 2);
+    assert.equal(await stored(), 2);
+    await leaveTool();
+
+    await saveWith(file("sign-copy.pdf"));
+    assertPrefixAndClean("sign-copy.pdf", original);
+    // Signatures are saved as stamps drawn with paths, about the height asked.
+    const saved = fileAnnotations(file("sign-copy.pdf"));
+    assert.deepEqual(saved.map((a) => a.subtype), ["/Stamp", "/Stamp"]);
+    for (const { rect } of saved) assert.ok(Math.abs(rect[3] - rect[1] - 40) < 5 && rect[2] - rect[0] > 50, `signature rect ${rect}`);
+    // Their descriptions are the alternate texts of their figures.
+    const objects = qpdfObjects(fs.readFileSync(file("sign-copy.pdf")));
+    const alts = Object.values(objects)
+      .map((o) => o.value)
+      .filter((v) => v?.["/S"] === "/Figure" && v["/K"]?.["/Type"] === "/OBJR")
+      .map((v) => v["/Alt"].replace(/^u:/, ""));
+    assert.deepEqual(alts.sort(), ["Ada Lovelace", "My initials"]);
   });
 
   test("an image started from the keyboard or a click on the page is picked in the native dialog too", async () => {
