@@ -180,14 +180,31 @@ describe("viewer keys", () => {
         count: document.getElementById("numPages").textContent,
         page: PDFViewerApplication.pdfViewer.currentPageNumber,
       }));
-    await app.waitFor(() => document.getElementById("pageNumber").value === "i");
-    assert.deepEqual(await field(), { value: "i", count: "(1 of 5)", page: 1 });
+    // The field follows the viewer a moment later; this waits for it, then
+    // compares (so a mismatch shows both sides).
+    const expectField = async (expected, message) => {
+      await app
+        .waitFor(
+          (wanted) => {
+            const now = {
+              value: document.getElementById("pageNumber").value,
+              count: document.getElementById("numPages").textContent,
+              page: PDFViewerApplication.pdfViewer.currentPageNumber,
+            };
+            return JSON.stringify(now) === wanted;
+          },
+          { args: [JSON.stringify(expected)], timeoutMs: 5000 },
+        )
+        .catch(() => {});
+      assert.deepEqual(await field(), expected, message);
+    };
+    await expectField({ value: "i", count: "(1 of 5)", page: 1 });
     // The thumbnails are labelled the same way.
     await app.run(() => PDFViewerApplication.viewsManager.switchView(1, true));
     await app.waitFor(() => [...document.querySelectorAll("#thumbnailView .thumbnailLabel")].map((l) => l.textContent).join() === "i,ii,1,2,3");
     assert.equal(await app.run(() => document.querySelector('#thumbnailView [data-page-number="3"]').title), "Page 1 (3 of 5)");
     await app.run(() => PDFViewerApplication.pdfViewer.nextPage());
-    assert.deepEqual(await field(), { value: "ii", count: "(2 of 5)", page: 2 });
+    await expectField({ value: "ii", count: "(2 of 5)", page: 2 });
 
     const enter = async (text) => {
       // The field's text selected, the keys replace it.
@@ -203,8 +220,7 @@ describe("viewer keys", () => {
     ];
     for (const [text, expected] of entries) {
       await enter(text);
-      await app.waitFor((page) => PDFViewerApplication.pdfViewer.currentPageNumber === page, { args: [expected.page] });
-      assert.deepEqual(await field(), expected, `entered ${text}`);
+      await expectField(expected, `entered ${text}`);
     }
 
     // A document without labels: numbers again.
