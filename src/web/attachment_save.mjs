@@ -6,7 +6,7 @@
 
 import { replacesTabFile, showToast } from "./save_flow.mjs";
 import { activateTab, activeTab, documentTab, openPaths, queueEngineTask, showError } from "./tab_manager.mjs";
-import { baseName, isPdfPath } from "./tab_paths.mjs";
+import { baseName, beside, isPdfPath } from "./tab_paths.mjs";
 
 const ALL_FILES = { name: "All files", extensions: ["*"] };
 
@@ -23,12 +23,6 @@ export function attachmentFilters(name) {
   if (!/^[A-Za-z0-9_+-]{1,16}$/.test(extension)) return [ALL_FILES];
   const label = extension.toLowerCase() === "pdf" ? "PDF" : `${extension.toUpperCase()} files`;
   return [{ name: label, extensions: [extension.toLowerCase()] }, ALL_FILES];
-}
-
-// `name` in the folder of the file at `path`, with that path's own separator.
-function beside(path, name) {
-  const slash = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return path.slice(0, slash + 1) + name;
 }
 
 // Fulfils with whether the bytes were written.

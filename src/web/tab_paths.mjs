@@ -15,6 +15,11 @@ export function baseName(path) {
   return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 }
 
+// `name` in the folder of the file at `path`, with that path's own separator.
+export function beside(path, name) {
+  return path.slice(0, path.length - baseName(path).length) + name;
+}
+
 export function isPdfPath(path) {
   return typeof path === "string" && path.toLowerCase().endsWith(".pdf");
 }

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { baseName, isPdfPath, normPath } from "../../src/web/tab_paths.mjs";
+import { baseName, beside, isPdfPath, normPath } from "../../src/web/tab_paths.mjs";
 
 test("paths name the same tab by the file system's rules", () => {
   const same = [
@@ -36,4 +36,13 @@ test("only strings ending in .pdf, in any case, are PDFs", () => {
   for (const path of ["a.txt", "a.pdf.txt", "a.pdfx", "", null, 7, ["a.pdf"], { path: "a.pdf" }]) {
     assert.ok(!isPdfPath(path), String(path));
   }
+});
+
+test("a name beside a file keeps the file's folder and separator", () => {
+  const cases = [
+    ["/home/u/Report.pdf", "data.csv", "/home/u/data.csv"],
+    ["C:\\Docs\\Report.pdf", "data.csv", "C:\\Docs\\data.csv"],
+    ["plain.pdf", "data.csv", "data.csv"],
+  ];
+  for (const [path, name, expected] of cases) assert.equal(beside(path, name), expected, path);
 });
