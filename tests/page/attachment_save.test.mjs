@@ -5,53 +5,12 @@
 
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
+import { installStandIns } from "./support/stand_ins.mjs";
 
-const log = [];
-const host = {
-  target: null,
-  writeError: null,
-  file: { replacesOpenFile: async () => false },
-  fileUrl: (path) => `file:${path}`,
-  window: { setTitle: async () => {} },
-  dialog: {
-    save: async (options) => {
-      log.push(`dialog ${options.defaultPath} ${options.filters.map((f) => `${f.name}=${f.extensions}`).join(",")}`);
-      return host.target;
-    },
-    message: async (text) => log.push(`message ${text}`),
-  },
-  invoke: async (command, bytes, { headers }) => {
-    log.push(`${command} ${decodeURIComponent(headers["x-save-path"])} ${[...bytes].join(".")}`);
-    if (host.writeError) throw host.writeError;
-    return null;
-  },
-};
-const engine = {
-  initializedPromise: Promise.resolve(),
-  _savingBeforeClose: false,
-  open: async ({ url }) => log.push(`open ${url}`),
-  close: async () => log.push("close"),
-};
-
-const elements = new Map();
-globalThis.window = globalThis;
-globalThis.hostBridge = host;
-globalThis.PDFViewerApplication = engine;
-globalThis.document = {
-  getElementById: (id) => elements.get(id) ?? null,
-  createElement: () => {
-    const classes = new Set();
-    return {
-      set id(value) {
-        elements.set(value, this);
-      },
-      setAttribute() {},
-      classList: { add: (c) => classes.add(c), remove: (c) => classes.delete(c), contains: (c) => classes.has(c) },
-    };
-  },
-  body: { append() {} },
-};
-console.error = () => {};
+const { log, host } = installStandIns({
+  describeSave: (options) => `${options.defaultPath} ${options.filters.map((f) => `${f.name}=${f.extensions}`).join(",")}`,
+  describeBytes: (bytes) => [...bytes].join("."),
+});
 
 const tm = await import("../../src/web/tab_manager.mjs");
 const { attachmentFileName, attachmentFilters, saveAttachment } = await import("../../src/web/attachment_save.mjs");

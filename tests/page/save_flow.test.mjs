@@ -4,56 +4,9 @@
 
 import assert from "node:assert/strict";
 import { beforeEach, mock, test } from "node:test";
+import { installStandIns } from "./support/stand_ins.mjs";
 
-const log = [];
-const host = {
-  target: null,
-  writeError: null,
-  // Targets the host finds to be the open file under another name.
-  links: new Set(),
-  file: { replacesOpenFile: async (target) => host.links.has(target) },
-  fileUrl: (path) => `file:${path}`,
-  window: { setTitle: async () => {} },
-  dialog: {
-    save: async (options) => {
-      log.push(`dialog ${options.defaultPath}`);
-      return host.target;
-    },
-    message: async (text) => log.push(`message ${text}`),
-  },
-  invoke: async (command, bytes, { headers }) => {
-    log.push(`${command} ${decodeURIComponent(headers["x-save-path"])} ${bytes.length}`);
-    if (host.writeError) throw host.writeError;
-    return null;
-  },
-};
-const engine = {
-  initializedPromise: Promise.resolve(),
-  _savingBeforeClose: false,
-  open: async ({ url }) => log.push(`open ${url}`),
-  close: async () => log.push("close"),
-};
-
-// Just enough of a document for the toast.
-const elements = new Map();
-globalThis.window = globalThis;
-globalThis.hostBridge = host;
-globalThis.PDFViewerApplication = engine;
-globalThis.document = {
-  getElementById: (id) => elements.get(id) ?? null,
-  createElement: () => {
-    const classes = new Set();
-    return {
-      set id(value) {
-        elements.set(value, this);
-      },
-      setAttribute() {},
-      classList: { add: (c) => classes.add(c), remove: (c) => classes.delete(c), contains: (c) => classes.has(c) },
-    };
-  },
-  body: { append() {} },
-};
-console.error = () => {};
+const { log, host } = installStandIns();
 
 const tm = await import("../../src/web/tab_manager.mjs");
 const { showToast, veliraSaveFile } = await import("../../src/web/save_flow.mjs");
