@@ -388,17 +388,17 @@ export const PDFViewerApplication = {
     this.secondaryToolbar.setPagesCount(pdfDocument.numPages);
     // Asked before the first page, so the answer is usually there when the
     // pages are laid out.
-    let pageMode;
-    const pageModePromise = pdfDocument.getPageMode().then(
-      (mode) => (pageMode = mode ?? null),
-      () => (pageMode = null),
+    const pageMode = { known: false, value: null };
+    pageMode.promise = pdfDocument.getPageMode().then(
+      (mode) => Object.assign(pageMode, { known: true, value: mode ?? null }).value,
+      () => Object.assign(pageMode, { known: true, value: null }).value,
     );
     this.store = AppOptions.get("disableHistory") ? null : new ViewHistory(pdfDocument.fingerprints[0]);
     // The view is set while the pages are laid out, before the first one is
     // drawn: set any later, it would draw that page a second time.
     this.eventBus.on(
       "pagesinit",
-      () => this.pdfDocument === pdfDocument && this._setInitialView(pdfDocument, pageMode, pageModePromise),
+      () => this.pdfDocument === pdfDocument && this._setInitialView(pdfDocument, pageMode),
       { once: true },
     );
     pdfLinkService.setDocument(pdfDocument, null);
@@ -410,9 +410,9 @@ export const PDFViewerApplication = {
     } catch (reason) {
       console.error("Velira PDF: the first page could not be read:", reason);
     }
-    await pageModePromise;
+    await pageMode.promise;
     if (this.pdfDocument !== pdfDocument) throw new AbortException("Loading aborted");
-    if (!this._initialViewSet) this._setInitialView(pdfDocument, pageMode, pageModePromise);
+    if (!this._initialViewSet) this._setInitialView(pdfDocument, pageMode);
     this.loadingBar.hide();
     this.eventBus.dispatch("documentinit", { source: this });
     this.eventBus.dispatch("documentloaded", { source: this });
@@ -439,9 +439,9 @@ export const PDFViewerApplication = {
     });
   },
 
-  // `pageMode` is undefined while the worker has not answered; the sidebar
-  // then follows the answer.
-  _setInitialView(pdfDocument, pageMode, pageModePromise) {
+  // `pageMode`: { known, value, promise }, the document's page mode as far as
+  // the worker has answered; while it has not, the sidebar follows the answer.
+  _setInitialView(pdfDocument, pageMode) {
     const stored = this.store?.stored ?? {};
     const { pdfViewer } = this;
     const pick = (option, storedValue, fallback) => {
@@ -461,10 +461,10 @@ export const PDFViewerApplication = {
         UseOC: SidebarView.LAYERS,
       })[mode] ?? SidebarView.NONE;
     const sidebarView = pick("sidebarViewOnLoad", stored.sidebarView, null);
-    if (sidebarView !== null || pageMode !== undefined) {
-      this.viewsManager.setInitialView(sidebarView ?? documentView(pageMode));
+    if (sidebarView !== null || pageMode.known) {
+      this.viewsManager.setInitialView(sidebarView ?? documentView(pageMode.value));
     } else {
-      pageModePromise.then((mode) => {
+      pageMode.promise.then((mode) => {
         if (this.pdfDocument === pdfDocument) this.viewsManager.setInitialView(documentView(mode));
       });
     }
