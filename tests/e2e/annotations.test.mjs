@@ -423,6 +423,62 @@ describe("annotation tools", () => {
     assert.ok(g > 120 && r < 80 && b < 80, `green stroke on the page, saw ${pixel}`);
   });
 
+  test("a drawing is moved by the pointer and the keys, copied and pasted, and saved where it was put", async () => {
+    makeDocument(file("moves.pdf"), { pages: 1 });
+    assert.equal((await app.launchAgain([file("moves.pdf")])).code, 0);
+    await waitShown(app, file("moves.pdf"));
+    await app.run(() => (PDFViewerApplication.pdfViewer.currentScaleValue = "1"));
+    await tool("editorInkButton", { mode: 15 });
+    await drag([[100, 300], [160, 330], [220, 300]]);
+    await desktop.keys(mainWindow, "Escape");
+    await app.waitFor(() => PDFViewerApplication.pdfDocument.annotationStorage.size === 1);
+    await tool("editorInkButton", { mode: 15 });
+    const box = () =>
+      app.run(() => {
+        const { left, top } = document.querySelector(".inkEditor").getBoundingClientRect();
+        return [Math.round(left), Math.round(top)];
+      });
+    const [left, top] = await box();
+
+    // Picked at its middle and dragged 100 pixels right, then moved down in
+    // big steps with Ctrl+Down.
+    const [middleX, middleY] = await app.run(() => {
+      const view = PDFViewerApplication.pdfViewer.getPageView(0);
+      const page = view.div.getBoundingClientRect();
+      const { left, top, width, height } = document.querySelector(".inkEditor").getBoundingClientRect();
+      return view.viewport.convertToPdfPoint(left + width / 2 - page.left, top + height / 2 - page.top);
+    });
+    await click(middleX, middleY);
+    await app.waitFor(() => document.querySelectorAll(".inkEditor.selectedEditor").length === 1);
+    const [x0, y0] = await pagePoint(middleX, middleY);
+    await app.driver.actions().move({ x: x0, y: y0 }).press().move({ x: x0 + 50, y: y0, duration: 120 }).move({ x: x0 + 100, y: y0, duration: 120 }).release().perform();
+    await app.waitFor((x) => Math.abs(document.querySelector(".inkEditor").getBoundingClientRect().left - x) < 3, { args: [left + 100] });
+    await desktop.keys(mainWindow, "ctrl+Down");
+    await desktop.keys(mainWindow, "ctrl+Down");
+    await app.waitFor((y) => document.querySelector(".inkEditor").getBoundingClientRect().top >= y, { args: [top + 10] });
+    // Where it now is, in page coordinates: [left, bottom].
+    const placed = await app.run(() => {
+      const view = PDFViewerApplication.pdfViewer.getPageView(0);
+      const page = view.div.getBoundingClientRect();
+      const { left, bottom } = document.querySelector(".inkEditor").getBoundingClientRect();
+      return view.viewport.convertToPdfPoint(left - page.left, bottom - page.top);
+    });
+
+    // Copied and pasted: a second drawing.
+    await desktop.keys(mainWindow, "ctrl+c");
+    await desktop.keys(mainWindow, "ctrl+v");
+    await app.waitFor(() => document.querySelectorAll(".inkEditor").length === 2 && PDFViewerApplication.pdfDocument.annotationStorage.size === 2);
+    await leaveTool();
+
+    await saveWith(file("moves-copy.pdf"));
+    const inks = fileAnnotations(file("moves-copy.pdf")).filter((a) => a.subtype === "/Ink");
+    assert.equal(inks.length, 2);
+    // The moved drawing's rectangle is where it was shown (within its
+    // margin around the stroke).
+    const moved = inks.find(({ rect }) => Math.abs(rect[0] - placed[0]) < 8 && Math.abs(rect[1] - placed[1]) < 8);
+    assert.ok(moved, `a drawing at about ${placed.map(Math.round)}: ${inks.map((a) => a.rect.map(Math.round)).join(" | ")}`);
+  });
+
   test("a file opened with a password takes a text and saves it still encrypted", async () => {
     execFileSync("qpdf", ["--encrypt", "user", "owner", "256", "--", file("own.pdf"), file("locked.pdf")]);
     const original = fs.readFileSync(file("locked.pdf"));
