@@ -361,7 +361,10 @@ describe("annotation tools", () => {
       await answerDialogs(file("marked-switch.pdf"), answer);
       fs.rmSync(file("marked-switch.pdf"), { force: true });
       await clickTab("other.pdf");
-      await pause(500);
+      await app.waitFor(() => window.__asked.length > 0);
+      // Cancel: nothing moves (given time to); the others end on the other tab.
+      if (shown === "marked.pdf") await pause(500);
+      else await app.waitFor(() => document.querySelector(".vl-tab.vl-active .vl-tab-name")?.textContent === "other.pdf");
       assert.deepEqual(await app.run(() => window.__asked), ['Save changes to "marked.pdf" before closing it?'], answer);
       assert.equal(await activeName(app), shown, answer);
       assert.equal(fs.existsSync(file("marked-switch.pdf")), saved, answer);
