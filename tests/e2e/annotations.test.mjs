@@ -132,7 +132,7 @@ describe("annotation tools", () => {
     const [vx, vy] = await pagePoint(x, y);
     await app.driver.actions().move({ x: vx, y: vy }).click().perform();
   };
-  const setParam = (id, value) =>
+  const setInput = (id, value) =>
     app.run(
       (id, value) => {
         const input = document.getElementById(id);
@@ -177,9 +177,9 @@ describe("annotation tools", () => {
     // Draw: a red, 5 pt, half-opaque stroke.
     await tool("editorInkButton", { mode: 15 });
     assert.equal(await app.run(() => document.getElementById("editorInkParamsToolbar").classList.contains("hidden")), false);
-    await setParam("editorInkColor", "#ff0000");
-    await setParam("editorInkThickness", "5");
-    await setParam("editorInkOpacity", "0.5");
+    await setInput("editorInkColor", "#ff0000");
+    await setInput("editorInkThickness", "5");
+    await setInput("editorInkOpacity", "0.5");
     await drag([[100, 400], [200, 450], [300, 400]]);
     // The strokes of a drawing become one annotation when the tool is left.
     await desktop.keys(mainWindow, "Escape");
@@ -190,15 +190,15 @@ describe("annotation tools", () => {
     await tool("editorHighlightButton", { mode: 9 });
     await drag([[76, 665], [185, 665]]);
     await app.waitFor(() => PDFViewerApplication.pdfDocument.annotationStorage.size === 2);
-    await setParam("editorFreeHighlightThickness", "20");
+    await setInput("editorFreeHighlightThickness", "20");
     await drag([[350, 480], [450, 500], [500, 480]]);
     await app.waitFor(() => PDFViewerApplication.pdfDocument.annotationStorage.size === 3);
     await desktop.keys(mainWindow, "Escape");
 
     // Text: blue, 20 pt, typed after a click on the page.
     await tool("editorFreeTextButton", { mode: 3 });
-    await setParam("editorFreeTextColor", "#0000ff");
-    await setParam("editorFreeTextFontSize", "20");
+    await setInput("editorFreeTextColor", "#0000ff");
+    await setInput("editorFreeTextFontSize", "20");
     await click(330, 420);
     await app.waitFor(() => document.querySelector(".freeTextEditor"));
     // The new text takes the keys (the engine focuses it once it is drawn).
@@ -389,9 +389,9 @@ describe("annotation tools", () => {
     await waitShown(app, file("own.pdf"));
     await app.run(() => (PDFViewerApplication.pdfViewer.currentScaleValue = "1"));
     await tool("editorInkButton", { mode: 15 });
-    await setParam("editorInkColor", "#00aa00");
-    await setParam("editorInkThickness", "10");
-    await setParam("editorInkOpacity", "1");
+    await setInput("editorInkColor", "#00aa00");
+    await setInput("editorInkThickness", "10");
+    await setInput("editorInkOpacity", "1");
     await drag([[100, 450], [400, 450]]);
     await desktop.keys(mainWindow, "Escape");
     await app.waitFor(() => PDFViewerApplication._annotationStorageModified === true);
@@ -535,11 +535,7 @@ describe("annotation tools", () => {
     const area = await app.driver.findElement({ id: "signatureDrawArea" });
     await app.driver.actions().move({ origin: area, x: -120, y: 10 }).press().move({ origin: area, x: -40, y: -30, duration: 100 }).move({ origin: area, x: 40, y: 30, duration: 100 }).move({ origin: area, x: 120, y: -10, duration: 100 }).release().perform();
     assert.equal(await dialogValue("signatureDescription"), "Signature");
-    await app.run(() => {
-      const input = document.getElementById("signatureDescription");
-      input.value = "Initials";
-      input.dispatchEvent(new Event("input"));
-    });
+    await setInput("signatureDescription", "Initials");
     await app.driver.findElement({ id: "signatureAdd" }).click();
     await app.waitFor(() => document.querySelectorAll(".signatureEditor:not([hidden])").length === 2);
 
@@ -553,11 +549,7 @@ describe("annotation tools", () => {
     await app.driver.findElement({ css: ".signatureEditor[data-drawn] .editDescription" }).click();
     await app.waitFor(() => document.getElementById("signatureDialog").open && document.getElementById("signatureTitle").textContent === "Edit description");
     assert.equal(await dialogValue("signatureDescription"), "Initials");
-    await app.run(() => {
-      const input = document.getElementById("signatureDescription");
-      input.value = "My initials";
-      input.dispatchEvent(new Event("input"));
-    });
+    await setInput("signatureDescription", "My initials");
     await app.driver.findElement({ id: "signatureAdd" }).click();
     await app.waitFor(() => !document.getElementById("signatureDialog").open);
     assert.equal(await signatures(), 2);
