@@ -268,9 +268,11 @@ export const PDFViewerApplication = {
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(() => {
         if (!this.pdfDocument || !this._initialViewSet) return;
+        // Refitting keeps the place of the viewer's last update; a jump whose
+        // scroll it has not seen yet would be undone, so it looks first.
+        this.pdfViewer.update();
         const value = this.pdfViewer.currentScaleValue;
         if (value === "auto" || value === "page-fit" || value === "page-width") this.pdfViewer.currentScaleValue = value;
-        this.pdfViewer.update();
       });
     }).observe(this.appConfig.mainContainer);
   },

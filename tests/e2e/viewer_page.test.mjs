@@ -268,6 +268,33 @@ describe("viewer page", () => {
     await app.waitFor(() => PDFViewerApplication.pdfViewer.currentScaleValue === "auto");
   });
 
+  test("a page jumped to just before the pages are refitted stays shown", async () => {
+    makeDocument(path.join(dir, "twelve.pdf"), { pages: 12 });
+    await openFile(app, path.join(dir, "twelve.pdf"));
+    for (const page of [9, 4]) {
+      // The sidebar opening or closing narrows or widens the pages; the jump
+      // comes as the viewer hears of it, before the jump's scroll is seen.
+      await app.run(
+        (page) =>
+          new Promise((resolve) => {
+            const { pdfViewer, viewsManager } = PDFViewerApplication;
+            pdfViewer.currentScaleValue = "page-width";
+            const observer = new ResizeObserver(() => {
+              observer.disconnect();
+              pdfViewer.currentPageNumber = page;
+              resolve();
+            });
+            observer.observe(document.getElementById("viewerContainer"));
+            if (viewsManager.isOpen) viewsManager.close();
+            else viewsManager.switchView(1, true);
+          }),
+        page,
+      );
+      await new Promise((resolve) => setTimeout(resolve, 600));
+      assert.equal(await app.run(() => PDFViewerApplication.pdfViewer.currentPageNumber), page);
+    }
+  });
+
   test("the page module's capture-phase listener runs before the viewer's keys", async () => {
     const { Key } = await import("selenium-webdriver");
     await app.run(() => {
