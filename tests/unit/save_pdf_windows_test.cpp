@@ -44,6 +44,12 @@ void write_file(const std::wstring& path, const std::string& content) {
   ASSERT_TRUE(::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &done, nullptr));
 }
 
+// Wine's ntdll has an export of its own that Windows's lacks.
+bool running_under_wine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 bool exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::optional<std::string> save(const std::wstring& path, const std::string& body) {
@@ -209,6 +215,30 @@ TEST_F(WindowsSave, ATargetHeldOpenWithoutDeleteSharingIsAccessDenied) {
   EXPECT_EQ(save(path(L"a.pdf"), "new"), system_error_text(ERROR_ACCESS_DENIED));
   EXPECT_EQ(read_file(path(L"a.pdf")), "kept");
   EXPECT_FALSE(exists(path(L"a.pdf.vl-saving")));
+}
+
+TEST_F(WindowsSave, ATargetHeldOpenWithDeleteSharingIsReplaced) {
+  write_file(path(L"a.pdf"), "old");
+  const UniqueHandle reader(::CreateFileW(path(L"a.pdf").c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(reader) << ::GetLastError();
+  if (running_under_wine()) {
+    // Wine 8 refuses FileRenameInfoEx (invalid parameter): the fallback
+    // fails, and what the user sees is the first attempt's refusal.
+    EXPECT_EQ(save(path(L"a.pdf"), "new"), system_error_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read_file(path(L"a.pdf")), "old");
+    EXPECT_FALSE(exists(path(L"a.pdf.vl-saving")));
+    return;
+  }
+  EXPECT_EQ(save(path(L"a.pdf"), "new"), std::nullopt);
+  EXPECT_EQ(read_file(path(L"a.pdf")), "new");
+  EXPECT_FALSE(exists(path(L"a.pdf.vl-saving")));
+  // The reader keeps the file it opened.
+  char buffer[8] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(::ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(std::string(buffer, got), "old");
 }
 
 TEST_F(WindowsSave, AFolderIsNotReplaced) {
