@@ -7,8 +7,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 build=build-windows
+# Every clean clone builds this from scratch: -Og without debug information
+# compiles in about two thirds of the time -O2 -g takes (nlohmann_json's
+# templates are most of it).
 if [[ ! -f $build/build.ninja ]]; then
-  cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-Og -DCMAKE_CXX_FLAGS_DEBUG=-Og \
         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null || exit 1
 fi
 cmake --build $build || exit 1

@@ -28,6 +28,8 @@ class UniqueHandle {
     if (!*this) return true;
     return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
   }
+  // Gives the handle up to another owner.
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
   void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
     if (*this) ::CloseHandle(handle_);
     handle_ = handle;
