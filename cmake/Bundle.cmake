@@ -8,6 +8,12 @@ if(NOT EXISTS ${VELIRA_PDFJS_DIR}/build/pdf.mjs)
 endif()
 
 set(VELIRA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+# The blob is assembled into an ELF object, or a COFF one for Windows.
+if(WIN32)
+  set(VELIRA_BUNDLE_OBJECT_FORMAT coff)
+else()
+  set(VELIRA_BUNDLE_OBJECT_FORMAT elf)
+endif()
 set(VELIRA_ENGINE_DIR ${CMAKE_BINARY_DIR}/engine)
 file(MAKE_DIRECTORY ${VELIRA_GENERATED_DIR} ${VELIRA_ENGINE_DIR})
 
@@ -50,7 +56,7 @@ add_custom_command(
           --src ${CMAKE_SOURCE_DIR}/src --engine ${VELIRA_ENGINE_DIR}
           --pdfjs ${VELIRA_PDFJS_DIR} --out ${VELIRA_GENERATED_DIR}
           --generated ${VELIRA_ART_DIR} --values ${CMAKE_SOURCE_DIR}/config/addresses.json
-          --cache ${CMAKE_SOURCE_DIR}/.cache/brotli
+          --cache ${CMAKE_SOURCE_DIR}/.cache/brotli --object-format ${VELIRA_BUNDLE_OBJECT_FORMAT}
   DEPENDS ${VELIRA_PAGE_SOURCES} ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
           ${VELIRA_ART_OUTPUTS} ${CMAKE_SOURCE_DIR}/config/addresses.json
           ${CMAKE_SOURCE_DIR}/tools/pack_bundle.mjs ${CMAKE_SOURCE_DIR}/tools/perfect_hash.mjs

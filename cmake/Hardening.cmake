@@ -1,5 +1,12 @@
 # Warnings, hardening and (optionally) sanitizers, as one interface target.
 add_library(velira_hardening INTERFACE)
+if(WIN32)
+  # mingw-w64 links PE files: the ELF options below do not apply.
+  target_compile_options(velira_hardening INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wformat=2
+    -Wimplicit-fallthrough)
+  target_compile_definitions(velira_hardening INTERFACE _GLIBCXX_ASSERTIONS)
+  return()
+endif()
 target_compile_options(velira_hardening INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wformat=2 -Wimplicit-fallthrough
   -fstack-protector-strong -fstack-clash-protection -fcf-protection)

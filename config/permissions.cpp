@@ -1,7 +1,5 @@
 #include "config/permissions.h"
 
-#include <fnmatch.h>
-
 #include <map>
 #include <string>
 
@@ -57,12 +55,38 @@ std::vector<std::string_view> allowed_operations() {
   return names;
 }
 
+namespace {
+
+// A window-label glob: "*" any run of characters, "?" any one, everything
+// else itself.
+bool glob_matches(std::string_view glob, std::string_view text) {
+  std::size_t g = 0, t = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (g < glob.size() && (glob[g] == '?' || glob[g] == text[t])) {
+      ++g;
+      ++t;
+    } else if (g < glob.size() && glob[g] == '*') {
+      star = g++;
+      resume = t;
+    } else if (star != std::string_view::npos) {
+      g = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (g < glob.size() && glob[g] == '*') ++g;
+  return g == glob.size();
+}
+
+}  // namespace
+
 bool operation_allowed(std::string_view operation, std::string_view label, bool from_app_page) {
-  const std::string label_text(label);
   for (const auto& grant : grants_for(operation)) {
     if (grant.local_only && !from_app_page) continue;
     for (auto glob : grant.window_globs) {
-      if (fnmatch(std::string(glob).c_str(), label_text.c_str(), 0) == 0) return true;
+      if (glob_matches(glob, label)) return true;
     }
   }
   return false;

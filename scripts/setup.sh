@@ -10,7 +10,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-
 TEST_PACKAGES=(xvfb xauth webkit2gtk-driver dbus-daemon dbus-x11 xdotool qpdf mupdf-tools poppler-utils
                imagemagick openbox x11-utils evince gsettings-desktop-schemas
                lintian desktop-file-utils appstream man-db libglib2.0-bin
-               clang libclang-rt-14-dev)
+               clang libclang-rt-14-dev
+               g++-mingw-w64-x86-64-posix wine wine64)
 
 packages=("${BUILD_PACKAGES[@]}")
 [[ "${1:-}" == "--tests" ]] && packages+=("${TEST_PACKAGES[@]}")
@@ -27,6 +28,40 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# brotli's C sources for the Windows build of the core (scripts/test-windows.sh),
+# from Debian's source package of the libbrotli the Linux build links.
+fetch_brotli_sources() {
+  local into=.cache/windows/brotli
+  [[ -f $into/c/dec/decode.c ]] && return 0
+  local sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  local list=/etc/apt/sources.list.d/velira-deb-src.sources
+  if [[ ! -f $list ]]; then
+    # The release's own archive (the first one apt lists): the security
+    # archive's mirror here serves no source packages.
+    local uri codename
+    uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
+    [[ -n $uri ]] || uri=$(awk '$1 == "deb" && $0 !~ /security/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$uri" "$codename" | $sudo tee "$list" >/dev/null
+    $sudo apt-get update -qq
+  fi
+  local download
+  download=$(mktemp -d)
+  local log
+  if ! log=$(cd "$download" && apt-get source -qq brotli 2>&1); then
+    echo "apt-get source brotli failed: $log" >&2
+    rm -rf "$download"
+    return 1
+  fi
+  mkdir -p "$(dirname "$into")"
+  rm -rf "$into"
+  mv "$download"/brotli-*/ "$into"
+  rm -rf "$download"
+}
+[[ "${1:-}" == "--tests" ]] && fetch_brotli_sources
 
 # npm packages, pinned by package-lock.json; reinstalled only when it changes.
 stamp=node_modules/.velira-lock.sha256

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests (also under ASan/UBSan),
+# Builds everything and runs every test: unit tests (also under ASan/UBSan,
+# and the core's on Windows under wine),
 # a few seconds of each fuzzing harness,
 # the engine and build tool tests, the Debian package (built, linted, unpacked
 # and started), and end-to-end tests of the real program under Xvfb.
@@ -23,6 +24,9 @@ if cmake --build build-asan; then
 else
   failed+=(unit-asan-build)
 fi
+
+echo "== unit tests on Windows (wine)"
+"$root/scripts/test-windows.sh" || failed+=(unit-windows)
 
 echo "== fuzzing (a few seconds per harness; longer: scripts/fuzz.sh SECONDS [name ...])"
 "$root/scripts/fuzz.sh" 4 || failed+=(fuzz)

@@ -3,6 +3,10 @@
 // which is flushed and renamed over the target, so a reader (or a power cut)
 // sees either the old file or the complete new one. Bytes can arrive in any
 // number of pieces, so a large save never has to sit in memory whole.
+//
+// How the file is written and renamed is the system's business: one source
+// file per platform (atomic_save_posix.cpp, atomic_save_windows.cpp), picked
+// by the build. Paths are UTF-8 on every system.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,22 +15,24 @@
 #include <string>
 #include <utility>
 
-#include "host/core/unique_fd.h"
-
 namespace velira {
 
-// The system's message for an errno value followed by " (os error N)",
-// e.g. "No such file or directory (os error 2)". Thread-safe.
+// The system's message for an error code followed by " (os error N)": an
+// errno value on POSIX systems ("No such file or directory (os error 2)"),
+// a Win32 error code on Windows ("Access is denied. (os error 5)").
+// Thread-safe.
 std::string system_error_text(int code);
 
 class AtomicSave {
  public:
   // Prepares a save to `target`: resolves a symlinked target, refuses folders and targets the user may not write,
-  // creates the temporary sibling exclusively. Null with `error` set on failure.
+  // creates the temporary sibling (a leftover of an earlier save is replaced). Null with `error` set on failure.
   static std::unique_ptr<AtomicSave> begin(const std::string& target, std::string& error);
   std::optional<std::string> write(const void* data, std::size_t size);  // empty on success, else error text (temporary removed)
   // Appends the first `length` bytes of `source` (read from its start), by
-  // the file system's own copy where it has one.
+  // the file system's own copy where it has one. `source` is a C runtime
+  // file descriptor open for reading (on Windows one of the C runtime's
+  // descriptors, which stand for a HANDLE).
   std::optional<std::string> copy_from(int source, std::uint64_t length);
   std::optional<std::string> commit();  // flush, rename over target, flush folder; empty on success, else error text
   ~AtomicSave();                        // removes the temporary file unless committed
@@ -40,19 +46,18 @@ class AtomicSave {
   const std::string& temporary_path() const { return temporary_; }
 
  private:
-  AtomicSave(std::string target, std::string temporary, UniqueFd fd);
+  // The open temporary file and what the platform tracks about it.
+  struct File;
+
+  AtomicSave(std::string target, std::string temporary, std::unique_ptr<File> file);
   // Closes and removes the temporary file, keeps `text` for later calls.
   std::string fail(std::string text);
-  void wrote(std::uint64_t bytes);
 
   std::string target_;
   std::string temporary_;
-  UniqueFd fd_;
+  std::unique_ptr<File> file_;
   std::optional<std::string> failed_;
   bool committed_ = false;
-  // Bytes written so far, and where the writeback not yet started begins.
-  std::uint64_t written_ = 0;
-  std::uint64_t writeback_from_ = 0;
 };
 
 }  // namespace velira

@@ -1,26 +1,14 @@
 #include "host/core/local_files.h"
 
 #include <charconv>
-#include <climits>
-#include <cstdlib>
 #include <memory>
 
 #include "host/core/atomic_save.h"
-#include "host/core/percent_encoding.h"
+#include "host/core/local_paths.h"
 #include "host/core/regular_file.h"
 #include "host/core/save_pdf.h"
 
 namespace velira {
-
-std::optional<std::string> local_file_path(std::string_view url_path) {
-  if (url_path.starts_with('/')) url_path.remove_prefix(1);
-  std::string path = percent_decode(url_path);
-  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-  // A path written plainly lost its leading "/" to the URL: it is still
-  // absolute, never relative to the host's working folder.
-  if (path.front() != '/') path.insert(path.begin(), '/');
-  return path;
-}
 
 void PathGrants::grant_read(const std::vector<std::string>& paths) {
   std::lock_guard lock(mutex_);
@@ -50,7 +38,7 @@ std::optional<SaveBase> save_base(const CommandRequest& request, const PathGrant
   if (!header) return std::nullopt;
   auto path = path_from_header(*header, error);
   if (!path) return std::nullopt;
-  if (!path->starts_with('/') || !grants.may_read(*path)) {
+  if (!is_absolute_path(*path) || !grants.may_read(*path)) {
     error = "reading from " + *path + " is not allowed: it was not opened by the user";
     return std::nullopt;
   }
@@ -74,7 +62,7 @@ SaveTarget save_target(const CommandRequest& request, const PathGrants& grants) 
   if (!path) return {{}, error, {}};
   if (request.body_kind != CommandRequest::BodyKind::Bytes) return {{}, "expected binary body", {}};
   // An empty path fails in the save itself, before anything is written.
-  if (!path->empty() && !path->starts_with('/')) return {{}, "the save path must be absolute: " + *path, {}};
+  if (!path->empty() && !is_absolute_path(*path)) return {{}, "the save path must be absolute: " + *path, {}};
   if (!path->empty() && !grants.may_write(*path)) {
     return {{}, "saving to " + *path + " is not allowed: it was not chosen in the Save dialog", {}};
   }
@@ -107,22 +95,6 @@ std::optional<std::string> save_streamed(const std::string& path, const BodyRead
     if (auto failed = save->write(buffer.data(), *got)) return failed;
   }
   return save->commit();
-}
-
-namespace {
-
-std::optional<std::string> resolved_path(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
-}
-
-}  // namespace
-
-bool replaces_same_file(const std::string& target, const std::string& open) {
-  const auto a = resolved_path(target);
-  const auto b = resolved_path(open);
-  return a && b && *a == *b;
 }
 
 }  // namespace velira

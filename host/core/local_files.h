@@ -16,8 +16,10 @@
 namespace velira {
 
 // The absolute path the path part of a local-file URL names: "/" then the
-// percent-encoded path ("/%2Ftmp%2Fa.pdf"), or the path written plainly
-// ("/tmp/a.pdf"). Nothing for an empty path or one holding a NUL byte.
+// percent-encoded path ("/%2Ftmp%2Fa.pdf", on Windows "/C%3A%5CDocs%5Ca.pdf"),
+// or the path written plainly ("/tmp/a.pdf", "/C:/Docs/a.pdf"). Nothing for
+// an empty path or one holding a NUL byte, and on Windows for a path that
+// is not absolute. Per platform: local_paths_*.cpp.
 std::optional<std::string> local_file_path(std::string_view url_path);
 
 class PathGrants {
@@ -67,8 +69,10 @@ std::optional<std::string> save_streamed(const std::string& path, const BodyRead
 
 // Whether saving to `target` replaces the file read through `open`: both
 // name the same directory entry once symbolic links and "." / ".." are
-// resolved (a save follows links in its target). A hard link is another
-// entry, which a save detaches; a path that names nothing is never the same.
+// resolved (a save follows links in its target; on Windows letter case and
+// "/" for "\" do not matter either). A hard link is another entry, which a
+// save detaches; a path that names nothing is never the same. Per platform:
+// local_paths_*.cpp.
 bool replaces_same_file(const std::string& target, const std::string& open);
 
 }  // namespace velira

@@ -17,6 +17,7 @@
 #include "host/core/local_files.h"
 #include "host/core/paths_from_args.h"
 #include "host/core/pending_files.h"
+#include "host/core/profile_folder.h"
 #include "host/core/utf8.h"
 #include "host/gtk/automation.h"
 #include "host/gtk/bridge.h"
@@ -34,11 +35,6 @@ namespace {
 [[noreturn]] void fatal(const std::string& what) {
   std::fprintf(stderr, "velira-pdf: error while building the application: %s\n", what.c_str());
   std::exit(EXIT_FAILURE);
-}
-
-std::string data_folder(const char* base) {
-  const GChars path(g_build_filename(base, std::string(config::kIdentifier).c_str(), nullptr));
-  return path.get();
 }
 
 // Arguments as UTF-8 text; one that is not (a file name in a legacy
@@ -121,10 +117,11 @@ class Application {
     // Before the first window, so that it opens light or dark already.
     color_scheme_ = std::make_unique<DesktopColorScheme>();
     // A persistent profile, so local storage (the view history) survives restarts.
-    const std::string data = data_folder(g_get_user_data_dir());
-    const std::string cache = data_folder(g_get_user_cache_dir());
+    std::string error;
+    const auto folders = profile_folders(error);
+    if (!folders) fatal(error);
     const auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+        "base-data-directory", folders->data.c_str(), "base-cache-directory", folders->cache.c_str(), nullptr));
     web_context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     WebKitWebContext* web = web_context_.get();
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

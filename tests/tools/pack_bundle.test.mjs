@@ -295,6 +295,22 @@ describe("the packer's command line", () => {
     });
   }
 
+  test("the blob's assembly is for ELF objects, or for Windows's with --object-format coff", () => {
+    const src = tree({ "web/viewer.html": "<p></p>" });
+    const elf = fs.readFileSync(path.join(pack(src).out, "bundle_blob.S"), "utf8");
+    assert.match(elf, /\.type velira_bundle_blob, @object/);
+    assert.match(elf, /\.note\.GNU-stack/);
+    const coffRun = pack(src, ["--object-format", "coff"]);
+    assert.equal(coffRun.status, 0, coffRun.stderr);
+    const coff = fs.readFileSync(path.join(coffRun.out, "bundle_blob.S"), "utf8");
+    assert.match(coff, /\.section \.rdata,"dr"/);
+    assert.match(coff, /\.incbin ".*bundle\.bin"/);
+    assert.doesNotMatch(coff, /\.type|\.size|\.hidden|GNU-stack/);
+    const wrong = pack(src, ["--object-format", "macho"]);
+    assert.equal(wrong.status, 1);
+    assert.match(wrong.stderr, /--object-format must be elf or coff: macho/);
+  });
+
   test("a broken link fails the build with a clear message", () => {
     const src = tree({ "web/viewer.html": "<p></p>" });
     fs.symlinkSync("nowhere.css", path.join(src, "web", "style.css"));

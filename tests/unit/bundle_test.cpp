@@ -1,5 +1,8 @@
 #include "host/core/bundle.h"
 
+// The bundle compiled into the program; the reader on its own is tested in
+// bundle_reader_test.cpp.
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -37,16 +40,6 @@ TEST(Bundle, LookupIsExactAndCaseSensitive) {
   EXPECT_EQ(std::string(locale->begin(), locale->end()), "{\"en-us\":\"en-US/viewer.ftl\"}\n");
 }
 
-TEST(Bundle, DamagedStreamCountsAsAbsent) {
-  static constexpr unsigned char kGarbage[] = {0xff, 0xff, 0xff, 0xff, 0x00, 0x01};
-  static constexpr bundle_data::AssetEntry kEntries[] = {{"/a.txt", 0, sizeof kGarbage, 10}};
-  static constexpr std::uint32_t kSeeds[] = {0};
-  const bundle_data::Tables tables{kEntries, kSeeds, {}, {}, {}, kGarbage};
-  const Bundle bundle(tables);
-  EXPECT_TRUE(bundle.contains("/a.txt"));
-  EXPECT_FALSE(bundle.get("/a.txt").has_value());
-}
-
 TEST(Bundle, ScriptHashesCoverEveryScriptInKeyOrder) {
   const Bundle bundle;
   std::size_t scripts = 0;
@@ -60,23 +53,6 @@ TEST(Bundle, ScriptHashesCoverEveryScriptInKeyOrder) {
     EXPECT_EQ(hash.size(), 8u + 44u + 1u) << hash;
   }
   EXPECT_EQ(bundle.script_hashes_for_page("/about.html"), hashes);  // neither page has inline scripts
-}
-
-TEST(ContentType, ByExtensionAndByContent) {
-  const std::vector<unsigned char> wasm{0x00, 'a', 's', 'm', 1, 0, 0, 0};
-  const std::vector<unsigned char> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  const std::vector<unsigned char> gif{'G', 'I', 'F', '8', '9', 'a'};
-  const std::vector<unsigned char> text{'h', 'i'};
-  EXPECT_EQ(content_type_for("/web/viewer.html", text), "text/html");
-  EXPECT_EQ(content_type_for("/web/viewer.mjs", text), "text/javascript");
-  EXPECT_EQ(content_type_for("/about.js", text), "text/javascript");
-  EXPECT_EQ(content_type_for("/web/viewer.css", text), "text/css");
-  EXPECT_EQ(content_type_for("/web/locale/locale.json", text), "application/json");
-  EXPECT_EQ(content_type_for("/web/images/x.svg", text), "image/svg+xml");
-  EXPECT_EQ(content_type_for("/web/wasm/jbig2.wasm", wasm), "application/wasm");
-  EXPECT_EQ(content_type_for("/brand/icon.png", png), "image/png");
-  EXPECT_EQ(content_type_for("/web/images/loading-icon.gif", gif), "image/gif");
-  EXPECT_EQ(content_type_for("/brand/fake.png", text), "application/octet-stream");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "host/core/atomic_save.h"
 
+// rename(2) does the replace; fsync(2) makes file and folder durable.
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,6 +19,8 @@
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include "host/core/unique_fd.h"
 
 namespace velira {
 
@@ -200,6 +204,15 @@ void sync_folder(const std::string& path) {
 
 }  // namespace
 
+struct AtomicSave::File {
+  UniqueFd fd;
+  // Bytes written so far, and where the writeback not yet started begins.
+  std::uint64_t written = 0;
+  std::uint64_t writeback_from = 0;
+
+  void wrote(std::uint64_t bytes);
+};
+
 std::string system_error_text(int code) {
   char buffer[256] = {};
   const char* text = strerror_result(::strerror_r(code, buffer, sizeof buffer), buffer);
@@ -248,20 +261,22 @@ std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::st
     return nullptr;
   }
   if (existing) copy_ownership(fd.get(), *existing);
-  return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(fd)));
+  auto file = std::make_unique<File>();
+  file->fd = std::move(fd);
+  return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(file)));
 }
 
-AtomicSave::AtomicSave(std::string target, std::string temporary, UniqueFd fd)
-    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(std::move(fd)) {}
+AtomicSave::AtomicSave(std::string target, std::string temporary, std::unique_ptr<File> file)
+    : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
 
 AtomicSave::~AtomicSave() {
   if (committed_ || failed_) return;
-  fd_.reset();
+  file_->fd.reset();
   (void)::unlink(temporary_.c_str());
 }
 
 std::string AtomicSave::fail(std::string text) {
-  fd_.reset();
+  file_->fd.reset();
   (void)::unlink(temporary_.c_str());
   failed_ = text;
   return text;
@@ -274,27 +289,27 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
   std::size_t written = 0;
   while (written < size) {
     const std::size_t chunk = std::min(size - written, kWritebackStep);
-    const ssize_t done = ::write(fd_.get(), bytes + written, chunk);
+    const ssize_t done = ::write(file_->fd.get(), bytes + written, chunk);
     if (done < 0) {
       if (errno == EINTR) continue;
       return fail(system_error_text(errno));
     }
     if (done == 0) return fail("failed to write whole buffer");
     written += static_cast<std::size_t>(done);
-    wrote(static_cast<std::uint64_t>(done));
+    file_->wrote(static_cast<std::uint64_t>(done));
   }
   return std::nullopt;
 }
 
-void AtomicSave::wrote(std::uint64_t bytes) {
-  written_ += bytes;
+void AtomicSave::File::wrote(std::uint64_t bytes) {
+  written += bytes;
   // Start writing the bytes so far to disk while more arrive, so the flush
   // in commit() is left with the last few megabytes only. A file system
   // without this call just leaves it all to the flush.
-  if (written_ - writeback_from_ >= kWritebackStep) {
-    (void)::sync_file_range(fd_.get(), static_cast<off_t>(writeback_from_),
-                            static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
-    writeback_from_ = written_;
+  if (written - writeback_from >= kWritebackStep) {
+    (void)::sync_file_range(fd.get(), static_cast<off_t>(writeback_from), static_cast<off_t>(written - writeback_from),
+                            SYNC_FILE_RANGE_WRITE);
+    writeback_from = written;
   }
 }
 
@@ -308,7 +323,7 @@ std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t lengt
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - static_cast<std::uint64_t>(from), kWritebackStep));
     ssize_t done = -1;
     if (kernel_copy) {
-      done = ::copy_file_range(source, &from, fd_.get(), nullptr, chunk, 0);
+      done = ::copy_file_range(source, &from, file_->fd.get(), nullptr, chunk, 0);
       if (done < 0 && errno == EINTR) continue;
       // Across file systems or where the call is missing: copy through memory.
       if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
@@ -327,7 +342,7 @@ std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t lengt
     }
     if (done < 0) return fail(system_error_text(errno));
     if (done == 0) return fail("the source file became shorter while it was copied");
-    wrote(static_cast<std::uint64_t>(done));
+    file_->wrote(static_cast<std::uint64_t>(done));
   }
   return std::nullopt;
 }
@@ -338,12 +353,12 @@ std::optional<std::string> AtomicSave::commit() {
   // The bytes reach the disk before the name does: otherwise a power cut
   // can leave the target empty or partial on delayed-allocation file systems.
   int synced;
-  while ((synced = ::fsync(fd_.get())) != 0 && errno == EINTR) {
+  while ((synced = ::fsync(file_->fd.get())) != 0 && errno == EINTR) {
   }
   if (synced != 0) return fail(system_error_text(errno));
   // A close error (a network file system reporting a late write failure) is
   // a failed write. EINTR: the descriptor is released all the same on Linux.
-  if (::close(fd_.release()) != 0 && errno != EINTR) return fail(system_error_text(errno));
+  if (::close(file_->fd.release()) != 0 && errno != EINTR) return fail(system_error_text(errno));
   // rename(2) replaces the target in one step.
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(system_error_text(errno));
   committed_ = true;
