@@ -30,6 +30,7 @@ import { EditorParams } from "./editor_params.mjs";
 import { AltTextDialog } from "./alt_text_dialog.mjs";
 import { pickImageFile } from "./image_picker.mjs";
 import { bindDocumentLinks } from "./document_links.mjs";
+import { installPageErrors } from "./page_errors.mjs";
 
 const pdfjsLib = globalThis.pdfjsLib;
 const { AbortException, AnnotationEditorType, getDocument, getPdfFilenameFromUrl, GlobalWorkerOptions, PDFWorker } = pdfjsLib;
@@ -147,6 +148,7 @@ export const PDFViewerApplication = {
       this.pdfWorker = new PDFWorker({ name: "velira" });
     }
     const eventBus = (this.eventBus = new EventBus());
+    installPageErrors(eventBus);
     this.l10n = new GenericL10n(AppOptions.get("locale"));
     this.l10n.translate(config.appContainer).catch(() => {});
 
