@@ -13,11 +13,12 @@ import { SidebarView } from "./views_manager.mjs";
 const { Util } = globalThis.pdfjsLib;
 
 // Rows made at once by a render: more than the panel shows, and every row
-// of most outlines. The rest are made in slices of about SLICE_MS.
+// of most outlines. The rest are made in slices of about SLICE_MS, and enter
+// the panel whenever as many wait as it already holds: each entry lays out
+// every row again, so doubling keeps the total work in proportion to the
+// number of rows.
 const FIRST_ROWS = 400;
-const SLICE_MS = 12;
-// Rows made meanwhile enter the panel about this often.
-const FLUSH_MS = 1000;
+const SLICE_MS = 20;
 
 // Items in the tree, children included (the engine stops at 256 levels).
 function countItems(items) {
@@ -125,12 +126,14 @@ class PDFOutlineViewer {
       if (entry.rows.firstChild) entry.parent.insertBefore(entry.rows, entry.before);
     };
     const flush = () => stack.forEach(place);
+    let made = 0;
     const step = () => {
       const top = stack.at(-1);
       if (top.next >= top.end) {
         place(stack.pop());
         return;
       }
+      made++;
       const item = top.items[top.next++];
       const div = this.#makeRow(item, top.depth);
       onRow?.(div, item);
@@ -142,12 +145,13 @@ class PDFOutlineViewer {
     level(container, outline.slice(head), 0);
     while (stack.length) step();
     level(container, outline, 0, head, container.firstChild);
-    for (let made = 0, first = Math.max(FIRST_ROWS, rowsInView + 50); stack.length && made < first; made++) step();
+    const firstRows = Math.max(FIRST_ROWS, rowsInView + 50);
+    while (stack.length && made < firstRows) step();
     flush();
 
     const { promise, resolve } = Promise.withResolvers();
     this.#built = promise;
-    let flushed = performance.now();
+    let placed = made;
     const more = () => {
       if (build !== this.#build) return resolve();
       const until = performance.now() + SLICE_MS;
@@ -155,9 +159,9 @@ class PDFOutlineViewer {
         for (let i = 0; i < 50 && stack.length; i++) step();
       }
       if (!stack.length) return resolve();
-      if (performance.now() - flushed > FLUSH_MS) {
+      if (made - placed >= placed) {
         flush();
-        flushed = performance.now();
+        placed = made;
       }
       setTimeout(more, 0);
     };
