@@ -473,16 +473,18 @@ export const PDFViewerApplication = {
     if (this._outline?.pdfDocument !== pdfDocument) {
       const shared = { pdfDocument, whole: undefined };
       shared.headPromise = pdfDocument.getOutline({ maxItems: OUTLINE_HEAD_ITEMS }).catch(() => null);
-      shared.promise = pdfDocument
-        .getOutline()
-        .catch(() => null)
-        .then((outline) => (shared.whole = outline));
+      // A whole read that fails (the file vanished meanwhile) keeps the first items.
+      shared.promise = pdfDocument.getOutline().then(
+        (outline) => (shared.whole = outline),
+        async () => (shared.whole = await shared.headPromise),
+      );
       this._outline = shared;
     }
     return this._outline;
   },
 
-  // Resolves with the whole outline (null for none or a failed read).
+  // Resolves with the whole outline (null for none; its first items after a
+  // failed read).
   documentOutline(pdfDocument = this.pdfDocument) {
     return pdfDocument ? this._shareOutline(pdfDocument).promise : Promise.resolve(null);
   },
