@@ -32,12 +32,28 @@ import { EditorUndoBar } from "./editor_undo_bar.mjs";
 import { SignatureDialog } from "./signature_dialog.mjs";
 import { pickImageFile } from "./image_picker.mjs";
 import { bindDocumentLinks } from "./document_links.mjs";
+import { installPageErrors } from "./page_errors.mjs";
 
 const pdfjsLib = globalThis.pdfjsLib;
 const { AbortException, AnnotationEditorType, getDocument, getPdfFilenameFromUrl, GlobalWorkerOptions, PDFWorker } = pdfjsLib;
 
 const PAGE_TITLE = "Velira PDF";
+// The outline items shown before the engine has read a long outline whole.
+const OUTLINE_HEAD_ITEMS = 500;
 const HISTORY_WRITE_DELAY = 200;
+
+// Items in an outline, children included.
+function countItems(outline) {
+  let count = 0;
+  const stack = outline ? [outline] : [];
+  while (stack.length) {
+    for (const item of stack.pop()) {
+      count++;
+      if (item.items?.length) stack.push(item.items);
+    }
+  }
+  return count;
+}
 
 export const PDFViewerApplication = {
   initialized: false,
@@ -76,6 +92,7 @@ export const PDFViewerApplication = {
   _openGeneration: 0,
   _abortLoad: null,
   _savingBeforeClose: false,
+  _outline: null,
   _modules: [],
   _initializedCapability: Promise.withResolvers(),
 
@@ -133,6 +150,7 @@ export const PDFViewerApplication = {
       this.pdfWorker = new PDFWorker({ name: "velira" });
     }
     const eventBus = (this.eventBus = new EventBus());
+    installPageErrors(eventBus);
     this.l10n = new GenericL10n(AppOptions.get("locale"));
     this.l10n.translate(config.appContainer).catch(() => {});
 
@@ -425,20 +443,66 @@ export const PDFViewerApplication = {
     });
     // The outline after the first page has been drawn (or soon, if it is not).
     const drawn = Promise.race([pdfViewer.onePageRendered, new Promise((r) => setTimeout(r, 2000))]);
+    // A long outline takes the engine seconds to read: its first items,
+    // asked for first, are shown meanwhile.
     drawn.then(async () => {
       if (this.pdfDocument !== pdfDocument) return;
-      const outline = await pdfDocument.getOutline().catch(() => null);
+      const shared = this._shareOutline(pdfDocument);
+      const head = await shared.headPromise;
       if (this.pdfDocument !== pdfDocument) return;
-      if (this.pdfOutlineViewer) {
-        this.pdfOutlineViewer.render({ outline, pdfDocument });
-      } else {
-        this.eventBus.dispatch("outlineloaded", {
-          source: this,
-          outlineCount: outline?.length ?? 0,
-          currentOutlineItemPromise: Promise.resolve(false),
-        });
-      }
+      const headShown = shared.whole === undefined;
+      if (headShown) this._showOutline(pdfDocument, head);
+      const whole = await shared.promise;
+      if (this.pdfDocument !== pdfDocument) return;
+      performance.mark("velira-outline-fetched");
+      if (!headShown || countItems(whole) !== countItems(head)) this._showOutline(pdfDocument, whole);
     });
+  },
+
+  _showOutline(pdfDocument, outline) {
+    if (this.pdfOutlineViewer) {
+      this.pdfOutlineViewer.render({ outline, pdfDocument });
+    } else {
+      this.eventBus.dispatch("outlineloaded", {
+        source: this,
+        outlineCount: outline?.length ?? 0,
+        currentOutlineItemPromise: Promise.resolve(false),
+      });
+    }
+  },
+
+  // The document's outline, asked of the engine once per document and
+  // shared by the outline view and the bookmarks panel (the engine reads and
+  // sends a long outline whole on every request). Its first items are asked
+  // for first, in a request of their own that the engine answers at once.
+  _shareOutline(pdfDocument) {
+    if (this._outline?.pdfDocument !== pdfDocument) {
+      const shared = { pdfDocument, whole: undefined };
+      shared.headPromise = pdfDocument.getOutline({ maxItems: OUTLINE_HEAD_ITEMS }).catch(() => null);
+      // A whole read that fails (the file vanished meanwhile) keeps the first items.
+      shared.promise = pdfDocument.getOutline().then(
+        (outline) => (shared.whole = outline),
+        async () => (shared.whole = await shared.headPromise),
+      );
+      this._outline = shared;
+    }
+    return this._outline;
+  },
+
+  // Resolves with the whole outline (null for none; its first items after a
+  // failed read).
+  documentOutline(pdfDocument = this.pdfDocument) {
+    return pdfDocument ? this._shareOutline(pdfDocument).promise : Promise.resolve(null);
+  },
+
+  // The outline as far as the engine has sent it: the whole one, else its
+  // first items.
+  async outlineSoFar(pdfDocument = this.pdfDocument) {
+    if (!pdfDocument) return null;
+    const shared = this._shareOutline(pdfDocument);
+    if (shared.whole !== undefined) return shared.whole;
+    const head = await shared.headPromise;
+    return shared.whole !== undefined ? shared.whole : head;
   },
 
   // `pageMode`: { known, value, promise }, the document's page mode as far as
@@ -528,6 +592,7 @@ export const PDFViewerApplication = {
     this.pdfDocument = null;
     this.transport = null;
     this.store = null;
+    this._outline = null;
     this._initialViewSet = false;
     this._annotationStorageModified = false;
     this.url = this.baseUrl = this._docFilename = "";

@@ -36,7 +36,10 @@ export async function renderMergedOutline() {
   const token = ++outlineRenderToken;
   const edits = tab.bookmarks ?? [];
 
-  const outline = await pdfDocument.getOutline().catch(() => null);
+  // The outline the viewer fetched for this document, as far as it has
+  // arrived (a long one's first items, then the whole): asking the engine
+  // again would read and send a long outline a second time.
+  const outline = await (app.outlineSoFar?.(pdfDocument) ?? pdfDocument.getOutline()).catch(() => null);
   const { items, tree } = pruneOutline(outline, tab.deletedOutline);
   const bookmarks = await Promise.all(
     edits.map(async (edit) => {
@@ -49,14 +52,49 @@ export async function renderMergedOutline() {
   const { _isPagesLoaded: pagesLoaded, _currentPageNumber: pageNumber } = outlineView;
   suppressOutlineLoaded = true;
   try {
-    outlineView.render({ outline: [...items, ...bookmarks], pdfDocument });
+    outlineView.render({
+      outline: [...items, ...bookmarks],
+      pdfDocument,
+      onRow: rowDecorator(tab, items, tree, bookmarks),
+      tailRows: bookmarks.length,
+    });
   } finally {
     suppressOutlineLoaded = false;
   }
   outlineView._isPagesLoaded = pagesLoaded;
   outlineView._currentPageNumber = pageNumber;
   if (pagesLoaded) outlineView._currentOutlineItemCapability?.resolve(true);
-  decorateOutlineRows(tab, tree, bookmarks.length);
+  decorateOutlineRows(tab);
+  if (!shownOnce.has(pdfDocument)) {
+    shownOnce.add(pdfDocument);
+    performance.mark("velira-outline-shown");
+  }
+}
+
+const shownOnce = new WeakSet();
+
+// The controls of each row, attached as the outline view makes it (a long
+// outline's rows are made over several frames): existing items get a delete
+// button that records their path in the loaded outline, pending bookmarks a
+// rename and a delete button.
+function rowDecorator(tab, items, tree, bookmarks) {
+  const paths = new Map();
+  const index = (shown, entries) =>
+    shown.forEach((item, i) => {
+      paths.set(item, entries[i].path);
+      if (item.items.length) index(item.items, entries[i].children);
+    });
+  index(items, tree);
+  const pending = new Map(bookmarks.map((item, i) => [item, i]));
+  return (row, item) => {
+    const path = paths.get(item);
+    if (path) {
+      decorateExistingRow(tab, row, path);
+      return;
+    }
+    const i = pending.get(item);
+    if (i !== undefined) decoratePendingRow(tab, row, i);
+  };
 }
 
 // A row control: its click never reaches the row's link or the engine.
@@ -89,35 +127,42 @@ function actionRow(id, text, tooltip, onClick) {
   return row;
 }
 
-const topRows = (panel) => [...panel.children].filter((child) => child.classList.contains("treeItem"));
-
 // The last `count` top-level rows: the pending bookmarks.
 export function bookmarkRows(count) {
   const panel = document.getElementById("outlinesView");
   if (!panel || count <= 0) return [];
-  return topRows(panel).slice(-count);
+  const rows = [];
+  for (let row = panel.lastElementChild; row && rows.length < count; row = row.previousElementSibling) {
+    if (row.classList.contains("treeItem")) rows.unshift(row);
+  }
+  return rows;
 }
 
-export function decorateExistingLevel(tab, rowEls, metas) {
-  metas.forEach((meta, i) => {
-    const row = rowEls[i];
-    if (!row) return;
-    attachRowControls(row, [
-      makeRowButton("×", "Delete bookmark (removed from the PDF when you save)", () => {
-        (tab.deletedOutline ??= []).push(meta.path);
-        markBookmarksDirty(tab);
-        renderMergedOutline();
-      }),
-    ]);
-    if (meta.children.length === 0) return;
-    const level = [...row.children].find((child) => child.classList.contains("treeItems"));
-    if (!level) return;
-    const children = [...level.children].filter((child) => child.classList.contains("treeItem"));
-    decorateExistingLevel(tab, children, meta.children);
-  });
+function decorateExistingRow(tab, row, path) {
+  attachRowControls(row, [
+    makeRowButton("×", "Delete bookmark (removed from the PDF when you save)", () => {
+      (tab.deletedOutline ??= []).push(path);
+      markBookmarksDirty(tab);
+      renderMergedOutline();
+    }),
+  ]);
 }
 
-export function decorateOutlineRows(tab, existingMeta, pendingCount) {
+function decoratePendingRow(tab, row, i) {
+  const link = [...row.children].find((child) => child.tagName === "A");
+  if (link) link.title = "Bookmark: written into the PDF when you save";
+  attachRowControls(row, [
+    makeRowButton("✎", "Rename bookmark", () => beginBookmarkRename(tab, i)),
+    makeRowButton("×", "Delete bookmark", () => {
+      tab.bookmarks.splice(i, 1);
+      markBookmarksDirty(tab);
+      renderMergedOutline();
+    }),
+  ]);
+}
+
+// The add row, and the save row above it while the tab has unsaved edits.
+export function decorateOutlineRows(tab) {
   const panel = document.getElementById("outlinesView");
   if (!panel) return;
   panel.prepend(
@@ -132,20 +177,6 @@ export function decorateOutlineRows(tab, existingMeta, pendingCount) {
       ),
     );
   }
-  const rows = topRows(panel);
-  decorateExistingLevel(tab, rows.slice(0, existingMeta.length), existingMeta);
-  bookmarkRows(pendingCount).forEach((row, i) => {
-    const link = [...row.children].find((child) => child.tagName === "A");
-    if (link) link.title = "Bookmark: written into the PDF when you save";
-    attachRowControls(row, [
-      makeRowButton("✎", "Rename bookmark", () => beginBookmarkRename(tab, i)),
-      makeRowButton("×", "Delete bookmark", () => {
-        tab.bookmarks.splice(i, 1);
-        markBookmarksDirty(tab);
-        renderMergedOutline();
-      }),
-    ]);
-  });
 }
 
 export function beginBookmarkRename(tab, index) {

@@ -12,6 +12,27 @@ import { SidebarView } from "./views_manager.mjs";
 
 const { Util } = globalThis.pdfjsLib;
 
+// Rows made at once by a render: more than the panel shows, and every row
+// of most outlines. The rest are made in slices of about SLICE_MS, and enter
+// the panel whenever as many wait as it already holds: each entry lays out
+// every row again, so doubling keeps the total work in proportion to the
+// number of rows.
+const FIRST_ROWS = 400;
+const SLICE_MS = 20;
+
+// Items in the tree, children included (the engine stops at 256 levels).
+function countItems(items) {
+  let count = 0;
+  const stack = [items];
+  while (stack.length) {
+    for (const item of stack.pop()) {
+      count++;
+      if (item.items?.length) stack.push(item.items);
+    }
+  }
+  return count;
+}
+
 class PDFOutlineViewer {
   #container;
   #eventBus;
@@ -22,6 +43,8 @@ class PDFOutlineViewer {
   #pageNumberToElement = null;
   #linkDests = new WeakMap();
   #sidebarView = SidebarView.NONE;
+  #build = 0;
+  #built = Promise.resolve();
 
   _isPagesLoaded = null;
   _currentPageNumber = 1;
@@ -57,6 +80,7 @@ class PDFOutlineViewer {
   }
 
   reset() {
+    this.#build++;
     this.#outline = null;
     this.#pdfDocument = null;
     this.#currentTreeItem = null;
@@ -69,62 +93,133 @@ class PDFOutlineViewer {
     this.#container.classList.remove("withNesting");
   }
 
-  render({ outline, pdfDocument }) {
+  // `onRow(row, item)` runs for every row as it is made, before it enters
+  // the panel. The last `tailRows` top-level items are made at once, with the
+  // first FIRST_ROWS rows; a long outline's other rows follow in slices
+  // between frames, so the panel shows its top at once and stays usable.
+  render({ outline, pdfDocument, onRow = null, tailRows = 0 }) {
+    // Drawn again (after a bookmark edit), the panel keeps its scroll
+    // position: at least the rows down to the bottom of the view are made
+    // at once.
+    const rowsInView = this.#rowsInView();
     if (this.#outline || this.#container.firstChild) this.reset();
+    const build = ++this.#build;
     this.#outline = outline || null;
     this.#pdfDocument = pdfDocument || null;
     if (!outline?.length) {
+      this.#built = Promise.resolve();
       this.#dispatchEvent(0);
       return;
     }
-    const fragment = document.createDocumentFragment();
-    const queue = [{ parent: fragment, items: outline, depth: 0 }];
-    let count = 0;
-    let nesting = false;
-    for (let next = 0; next < queue.length; next++) {
-      const { parent, items, depth } = queue[next];
-      for (const item of items) {
-        const div = document.createElement("div");
-        div.className = "treeItem";
-        const link = document.createElement("a");
-        this.#bindLink(link, item);
-        this.#setStyles(link, item);
-        link.textContent = (item.title ?? "").replaceAll("\x00", "") || "\u2013";
-        link.setAttribute("role", "treeitem");
-        link.setAttribute("aria-level", String(depth + 1));
-        div.append(link);
-        if (item.items?.length) {
-          nesting = true;
-          const toggler = document.createElement("div");
-          toggler.className = "treeItemToggler";
-          // A negative /Count: the item starts closed.
-          if (item.count < 0 && Math.abs(item.count) === item.items.length) toggler.classList.add("treeItemsHidden");
-          div.prepend(toggler);
-          const children = document.createElement("div");
-          children.className = "treeItems";
-          children.setAttribute("role", "group");
-          div.append(children);
-          this.#updateExpanded(div);
-          queue.push({ parent: children, items: item.items, depth: depth + 1 });
-        }
-        // The engine reads an outline down to 256 levels; what lies deeper
-        // is named, not silently missing.
-        if (item.deeperItemsOmitted) {
-          const note = document.createElement("div");
-          note.className = "outlineDepthError";
-          note.setAttribute("role", "note");
-          note.textContent = "Deeper levels are not shown: this outline nests more than 256 levels.";
-          div.append(note);
-        }
-        parent.append(div);
-        count++;
+    const container = this.#container;
+    // Depth first, in document order: each entry is one level still to
+    // make. Its rows gather in a fragment that enters the panel when the
+    // level is done or at a flush: every change of the panel lays out all
+    // its rows again, so a long outline enters in a few large pieces rather
+    // than a row or a slice at a time.
+    const tail = Math.max(0, Math.min(tailRows, outline.length));
+    const head = outline.length - tail;
+    const stack = [];
+    const level = (parent, items, depth, end = items.length, before = null) =>
+      stack.push({ parent, items, depth, next: 0, end, before, rows: document.createDocumentFragment() });
+    const place = (entry) => {
+      if (entry.rows.firstChild) entry.parent.insertBefore(entry.rows, entry.before);
+    };
+    const flush = () => stack.forEach(place);
+    let made = 0;
+    const step = () => {
+      const top = stack.at(-1);
+      if (top.next >= top.end) {
+        place(stack.pop());
+        return;
       }
-    }
-    this.#container.classList.toggle("withNesting", nesting);
-    this.#container.append(fragment);
-    const first = this.#container.querySelector(".treeItem > a");
+      made++;
+      const item = top.items[top.next++];
+      const div = this.#makeRow(item, top.depth);
+      onRow?.(div, item);
+      top.rows.append(div);
+      if (item.items?.length) level(div.querySelector(":scope > .treeItems"), item.items, top.depth + 1);
+    };
+    // The tail first (the panel's own bookmarks, which a rename needs at
+    // once), then the rest in front of it.
+    level(container, outline.slice(head), 0);
+    while (stack.length) step();
+    level(container, outline, 0, head, container.firstChild);
+    const firstRows = Math.max(FIRST_ROWS, rowsInView + 50);
+    while (stack.length && made < firstRows) step();
+    flush();
+
+    const { promise, resolve } = Promise.withResolvers();
+    this.#built = promise;
+    let placed = made;
+    const more = () => {
+      if (build !== this.#build) return resolve();
+      const until = performance.now() + SLICE_MS;
+      while (stack.length && performance.now() < until) {
+        for (let i = 0; i < 50 && stack.length; i++) step();
+      }
+      if (!stack.length) return resolve();
+      if (made - placed >= placed) {
+        flush();
+        placed = made;
+      }
+      setTimeout(more, 0);
+    };
+    if (stack.length) setTimeout(more, 0);
+    else resolve();
+
+    container.classList.toggle("withNesting", outline.some((item) => item.items?.length));
+    const first = container.querySelector(".treeItem > a");
     if (first) first.tabIndex = 0;
-    this.#dispatchEvent(count);
+    this.#dispatchEvent(countItems(outline));
+  }
+
+  // About how many rows lie above the bottom of the scrolled view.
+  #rowsInView() {
+    const scroller = this.#container.parentElement;
+    const row = this.#container.querySelector(".treeItem");
+    if (!scroller || !row || scroller.scrollTop === 0) return 0;
+    return Math.ceil((scroller.scrollTop + scroller.clientHeight) / Math.max(row.offsetHeight, 1));
+  }
+
+  // Resolves when the rows of the latest render are all made (or a newer
+  // render replaced them).
+  get rowsBuilt() {
+    return this.#built;
+  }
+
+  #makeRow(item, depth) {
+    const div = document.createElement("div");
+    div.className = "treeItem";
+    const link = document.createElement("a");
+    this.#bindLink(link, item);
+    this.#setStyles(link, item);
+    link.textContent = (item.title ?? "").replaceAll("\x00", "") || "\u2013";
+    link.setAttribute("role", "treeitem");
+    link.setAttribute("aria-level", String(depth + 1));
+    div.append(link);
+    if (item.items?.length) {
+      const toggler = document.createElement("div");
+      toggler.className = "treeItemToggler";
+      // A negative /Count: the item starts closed.
+      if (item.count < 0 && Math.abs(item.count) === item.items.length) toggler.classList.add("treeItemsHidden");
+      div.prepend(toggler);
+      const children = document.createElement("div");
+      children.className = "treeItems";
+      children.setAttribute("role", "group");
+      div.append(children);
+      this.#updateExpanded(div);
+    }
+    // The engine reads an outline down to 256 levels; what lies deeper
+    // is named, not silently missing.
+    if (item.deeperItemsOmitted) {
+      const note = document.createElement("div");
+      note.className = "outlineDepthError";
+      note.setAttribute("role", "note");
+      note.textContent = "Deeper levels are not shown: this outline nests more than 256 levels.";
+      div.append(note);
+    }
+    return div;
   }
 
   #dispatchEvent(outlineCount) {
@@ -209,6 +304,8 @@ class PDFOutlineViewer {
   async #pageMap() {
     if (this.#pageNumberToElement) return this.#pageNumberToElement;
     const pdfDocument = this.#pdfDocument;
+    await this.#built;
+    if (pdfDocument !== this.#pdfDocument) return null;
     const map = new Map();
     for (const link of this.#container.querySelectorAll(".treeItem > a")) {
       const dest = this.#linkDests.get(link);
@@ -254,50 +351,94 @@ class PDFOutlineViewer {
     this.#selectTreeItem(null);
   }
 
-  // Tree keyboard: up/down move, right/left open/close, Enter follows.
+  // Tree keyboard: up/down move, right/left open/close, Enter follows. The
+  // rows around the focused one are found by walking the tree, not by
+  // listing every row (an outline may have 100,000).
   #onKeyDown(event) {
     const link = event.target.closest?.(".treeItem > a");
     if (!link) return;
-    const visible = [...this.#container.querySelectorAll(".treeItem > a")].filter((a) => a.offsetParent !== null);
-    const index = visible.indexOf(link);
     const item = link.parentNode;
     const toggler = item.querySelector(":scope > .treeItemToggler");
     let target = null;
     switch (event.key) {
       case "ArrowDown":
-        target = visible[index + 1];
+        target = this.#nextRow(item);
         break;
       case "ArrowUp":
-        target = visible[index - 1];
+        target = this.#previousRow(item);
         break;
       case "ArrowRight":
         if (toggler?.classList.contains("treeItemsHidden")) {
           toggler.classList.remove("treeItemsHidden");
           this.#updateExpanded(item);
-        } else target = visible[index + 1];
+        } else target = this.#nextRow(item);
         break;
       case "ArrowLeft":
         if (toggler && !toggler.classList.contains("treeItemsHidden")) {
           toggler.classList.add("treeItemsHidden");
           this.#updateExpanded(item);
-        } else target = item.parentNode.closest(".treeItem")?.querySelector(":scope > a");
+        } else target = this.#parentRow(item);
         break;
       case "Home":
-        target = visible[0];
+        target = this.#sibling(this.#container.firstElementChild, "nextElementSibling");
         break;
       case "End":
-        target = visible.at(-1);
+        target = this.#lastShown(this.#sibling(this.#container.lastElementChild, "previousElementSibling"));
         break;
       default:
         return;
     }
     event.preventDefault();
     event.stopPropagation();
-    if (target) {
+    const targetLink = target?.querySelector(":scope > a");
+    if (targetLink) {
       link.tabIndex = -1;
-      target.tabIndex = 0;
-      target.focus();
+      targetLink.tabIndex = 0;
+      targetLink.focus();
     }
+  }
+
+  // The first .treeItem from `element` on in direction `step`.
+  #sibling(element, step) {
+    while (element && !element.classList.contains("treeItem")) element = element[step];
+    return element;
+  }
+
+  #shownChildren(item) {
+    const toggler = item.querySelector(":scope > .treeItemToggler");
+    if (!toggler || toggler.classList.contains("treeItemsHidden")) return null;
+    return item.querySelector(":scope > .treeItems");
+  }
+
+  #parentRow(item) {
+    const parent = item.parentNode.closest(".treeItem");
+    return parent && this.#container.contains(parent) ? parent : null;
+  }
+
+  #nextRow(item) {
+    const children = this.#shownChildren(item);
+    const child = children && this.#sibling(children.firstElementChild, "nextElementSibling");
+    if (child) return child;
+    for (let row = item; row; row = this.#parentRow(row)) {
+      const next = this.#sibling(row.nextElementSibling, "nextElementSibling");
+      if (next) return next;
+    }
+    return null;
+  }
+
+  // The last row shown inside `item` (itself when closed or a leaf).
+  #lastShown(item) {
+    for (;;) {
+      const children = item && this.#shownChildren(item);
+      const last = children && this.#sibling(children.lastElementChild, "previousElementSibling");
+      if (!last) return item;
+      item = last;
+    }
+  }
+
+  #previousRow(item) {
+    const previous = this.#sibling(item.previousElementSibling, "previousElementSibling");
+    return previous ? this.#lastShown(previous) : this.#parentRow(item);
   }
 }
 

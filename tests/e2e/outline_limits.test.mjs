@@ -1,15 +1,17 @@
-// An outline the panel cannot show whole: nested 20,000 levels deep, it
-// shows its first 256 levels and an error row where it goes deeper, instead
-// of an empty panel.
+// Outlines at the panel's limits: nested 20,000 levels deep, it shows its
+// first 256 levels and an error row where it goes deeper, instead of an empty
+// panel; a flat one of 100,000 items shows its first rows while the rest is
+// read and made, and every row's bookmark controls work.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { App, tempDir } from "../lib/app.mjs";
-import { writePdfFile } from "../lib/pdf_fixtures.mjs";
+import { makeDocument, writePdfFile } from "../lib/pdf_fixtures.mjs";
 import { openFile } from "../lib/viewer.mjs";
 
 const FIRST_ITEM = 10;
+const LONG = 100000;
 const ref = (k) => `${FIRST_ITEM + k} 0 R`;
 
 // One page; outline items from object 10, `link(k)` giving item k's keys.
@@ -32,6 +34,8 @@ describe("outline limits", () => {
     dir = tempDir();
     const depth = 20000;
     outlineDocument(path.join(dir, "deep.pdf"), depth, (k) => (k + 1 < depth ? `/First ${ref(k + 1)} /Last ${ref(k + 1)} /Count 1` : ""));
+    const outline = Array.from({ length: LONG }, (_, i) => ({ title: `Item ${i + 1}`, page: 1 + (i % 4) }));
+    makeDocument(path.join(dir, "long.pdf"), { pages: 4, outline });
     app = await App.start();
   });
   after(async () => {
@@ -60,5 +64,61 @@ describe("outline limits", () => {
       level: "256",
       text: "Deeper levels are not shown: this outline nests more than 256 levels.",
     });
+  });
+  // Rows are found by title: until the whole outline is in, the panel shows
+  // its first items only.
+  test("a flat outline of 100,000 items shows its first rows, then all, and their controls work", async () => {
+    const long = path.join(dir, "long.pdf");
+    await app.grant(long);
+    await app.run(async (p) => (await import("./tab_manager.mjs")).openPaths([p]), long);
+    await app.waitFor(() => document.querySelector("#outlinesView > .treeItem > .vl-bm-controls"), { timeoutMs: 60000 });
+    const row = (title) =>
+      app.run((title) => {
+        const link = [...document.querySelectorAll("#outlinesView > .treeItem > a")].find((a) => a.textContent === title);
+        return link && { controls: [...link.parentNode.querySelectorAll(":scope > .vl-bm-controls > button")].map((b) => b.textContent).join("") };
+      }, title);
+    const press = (title, label) =>
+      app.run(
+        (title, label) => {
+          const link = [...document.querySelectorAll("#outlinesView > .treeItem > a")].find((a) => a.textContent === title);
+          link.parentNode.querySelector(`:scope > .vl-bm-controls > button[aria-label^="${label}"]`).click();
+        },
+        title,
+        label,
+      );
+    assert.deepEqual(await row("Item 1"), { controls: "×" });
+
+    // A link goes to its page; the keyboard moves between rows.
+    await app.run(() => [...document.querySelectorAll("#outlinesView a")].find((a) => a.textContent === "Item 3").click());
+    await app.waitFor(() => PDFViewerApplication.pdfViewer.currentPageNumber === 3);
+    const focused = await app.run(() => {
+      const link = document.querySelector("#outlinesView > .treeItem > a");
+      link.focus();
+      link.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true }));
+      return document.activeElement.textContent;
+    });
+    assert.equal(focused, "Item 2");
+
+    // Delete the first item; add a bookmark and name it in its row.
+    await press("Item 1", "Delete bookmark");
+    await app.waitFor(() => document.querySelector("#outlinesView > .treeItem > a")?.textContent === "Item 2");
+    await app.run(async () => {
+      await (await import("./outline_panel.mjs")).addBookmark();
+      const input = document.querySelector("#outlinesView .vl-bm-input");
+      input.value = "Mine";
+      input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    });
+    await app.waitFor(() => [...document.querySelectorAll("#outlinesView > .treeItem > a")].at(-1)?.textContent === "Mine");
+    assert.deepEqual(await row("Mine"), { controls: "✎×" });
+
+    // Once all rows are made, the last item has its control too.
+    await app.waitFor((last) => document.querySelectorAll("#outlinesView > .treeItem").length === last, { args: [LONG], timeoutMs: 180000 });
+    assert.deepEqual(await row(`Item ${LONG}`), { controls: "×" });
+    await press(`Item ${LONG}`, "Delete bookmark");
+    await app.waitFor((last) => document.querySelectorAll("#outlinesView > .treeItem").length === last - 1, { args: [LONG], timeoutMs: 180000 });
+    const options = await app.run(() => window.veliraBookmarks.saveOptions());
+    assert.deepEqual(options.deleteOutline, [[0], [LONG - 1]]);
+    assert.deepEqual(options.newOutline.map((bookmark) => bookmark.title), ["Mine"]);
+    assert.equal(await row(`Item ${LONG}`), null);
   });
 });

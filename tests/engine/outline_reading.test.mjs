@@ -1,8 +1,9 @@
 // Reading outlines the viewer cannot show whole: one nested 20,000 levels
 // deep comes back down to 256 levels, the last shown item marked as having
 // deeper items left out; a flat one of 100,000 items comes back whole (the
-// reader's queue never shifts a long array); read in ranges, an outline
-// costs about what it costs read whole.
+// reader's queue never shifts a long array), and its first items alone when
+// asked for them; read in ranges, an outline costs about what it costs read
+// whole.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -78,6 +79,24 @@ test("a flat outline of 100,000 items comes back whole, in time that grows with 
     assert.equal(outline.length, count);
     assert.equal(outline.at(-1).title, `Item ${count - 1}`);
     assert.ok(elapsed < 15000, `read in ${Math.round(elapsed)} ms of processor time`);
+  } finally {
+    await doc.close();
+  }
+});
+
+// The viewer shows a long outline's first items while the engine reads the
+// rest: asked for them, the engine reads those alone, and a later request
+// still gets the whole outline.
+test("asked for its first 500 items, a flat outline of 100,000 gives those, then the whole", async () => {
+  const count = 100000;
+  const bytes = outlinePdf(count, k => `/Parent 4 0 R${k > 0 ? ` /Prev ${ref(k - 1)}` : ""}${k + 1 < count ? ` /Next ${ref(k + 1)}` : ""}`);
+  const doc = await rangedDocument(await loadEngine(), bytes);
+  try {
+    const head = await doc.getOutline({ maxItems: 500 });
+    assert.deepEqual(head.map(item => item.title), Array.from({ length: 500 }, (_, k) => `Item ${k}`));
+    const whole = await doc.getOutline();
+    assert.equal(whole.length, count);
+    assert.equal(whole.at(-1).title, `Item ${count - 1}`);
   } finally {
     await doc.close();
   }
