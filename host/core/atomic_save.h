@@ -23,6 +23,10 @@ namespace velira {
 // Thread-safe.
 std::string system_error_text(int code);
 
+// `message` without trailing blanks, then " (os error N)": how
+// system_error_text dresses each platform's own text.
+std::string with_os_error_code(std::string message, int code);
+
 class AtomicSave {
  public:
   // Prepares a save to `target`: resolves a symlinked target, refuses folders and targets the user may not write,

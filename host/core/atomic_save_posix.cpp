@@ -217,11 +217,7 @@ std::string system_error_text(int code) {
   char buffer[256] = {};
   const char* text = strerror_result(::strerror_r(code, buffer, sizeof buffer), buffer);
   std::string message = text && *text ? text : "Unknown error " + std::to_string(code);
-  while (!message.empty() && (message.back() == ' ' || message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '\t')) {
-    message.pop_back();
-  }
-  return message + " (os error " + std::to_string(code) + ")";
+  return with_os_error_code(std::move(message), code);
 }
 
 std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {

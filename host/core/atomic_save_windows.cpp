@@ -171,11 +171,7 @@ std::string system_error_text(int code) {
   if (length > 0 && buffer) text = utf8_from_wide(std::wstring_view(buffer, length));
   if (buffer) ::LocalFree(buffer);
   std::string message = text && !text->empty() ? *text : "Unknown error " + std::to_string(code);
-  while (!message.empty() && (message.back() == ' ' || message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '\t')) {
-    message.pop_back();
-  }
-  return message + " (os error " + std::to_string(code) + ")";
+  return with_os_error_code(std::move(message), code);
 }
 
 std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {

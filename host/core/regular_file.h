@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -23,6 +24,13 @@ struct OpenedFile {
   int status = 200;        // HTTP status of a failure
   std::string error;       // text of a failure, naming the path
   std::string validator;   // names this version of the file (see file_validator)
+
+  static OpenedFile failed(int status, std::string error) {
+    OpenedFile result;
+    result.status = status;
+    result.error = std::move(error);
+    return result;
+  }
 };
 
 // Blocking file-system calls: run it off the event loop.

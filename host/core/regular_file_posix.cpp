@@ -19,12 +19,6 @@ int status_for_errno(int code) {
   }
 }
 
-OpenedFile failure(int status, std::string error) {
-  OpenedFile result;
-  result.status = status;
-  result.error = std::move(error);
-  return result;
-}
 
 }  // namespace
 
@@ -36,15 +30,15 @@ OpenedFile open_regular_file(const std::string& path) {
   } while (raw < 0 && errno == EINTR);
   if (raw < 0) {
     const int code = errno;
-    return failure(status_for_errno(code), std::string(std::strerror(code)) + ": " + path);
+    return OpenedFile::failed(status_for_errno(code), std::string(std::strerror(code)) + ": " + path);
   }
   UniqueFd fd(raw);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return failure(404, "not a regular file: " + path);
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return OpenedFile::failed(404, "not a regular file: " + path);
   // A regular file: reads should wait for the disk, not fail with EAGAIN.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return failure(500, std::string(std::strerror(errno)) + ": " + path);
+    return OpenedFile::failed(500, std::string(std::strerror(errno)) + ": " + path);
   }
   if (info.st_size == 0) {
     // Files of /proc and /sys say 0 and yet have content.
@@ -53,7 +47,7 @@ OpenedFile open_regular_file(const std::string& path) {
     do {
       got = ::pread(fd.get(), &probe, 1, 0);
     } while (got < 0 && errno == EINTR);
-    if (got != 0) return failure(500, "the size of the file is not known in advance: " + path);
+    if (got != 0) return OpenedFile::failed(500, "the size of the file is not known in advance: " + path);
   }
   OpenedFile result;
   result.fd = std::move(fd);

@@ -28,12 +28,6 @@ int status_for_error(DWORD code) {
   }
 }
 
-OpenedFile failure(int status, std::string error) {
-  OpenedFile result;
-  result.status = status;
-  result.error = std::move(error);
-  return result;
-}
 
 // The form CreateFileW takes: absolute in the extended-length form once
 // past MAX_PATH.
@@ -53,9 +47,9 @@ std::optional<std::wstring> native_path(const std::string& path) {
 }  // namespace
 
 OpenedFile open_regular_file(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return failure(404, "not a regular file: " + path);
+  if (path.find('\0') != std::string::npos) return OpenedFile::failed(404, "not a regular file: " + path);
   const auto wide = native_path(path);
-  if (!wide) return failure(404, system_error_text(ERROR_NO_UNICODE_TRANSLATION) + ": " + path);
+  if (!wide) return OpenedFile::failed(404, system_error_text(ERROR_NO_UNICODE_TRANSLATION) + ": " + path);
   // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: it fails
   // here with access denied.
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -64,21 +58,21 @@ OpenedFile open_regular_file(const std::string& path) {
     const DWORD code = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(wide->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return failure(404, "not a regular file: " + path);
+      return OpenedFile::failed(404, "not a regular file: " + path);
     }
-    return failure(status_for_error(code), system_error_text(static_cast<int>(code)) + ": " + path);
+    return OpenedFile::failed(status_for_error(code), system_error_text(static_cast<int>(code)) + ": " + path);
   }
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return failure(404, "not a regular file: " + path);
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return OpenedFile::failed(404, "not a regular file: " + path);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return failure(404, "not a regular file: " + path);
+    return OpenedFile::failed(404, "not a regular file: " + path);
   }
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   const std::uint64_t written =
       (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
-  if (fd < 0) return failure(500, "the file could not be opened: " + path);
+  if (fd < 0) return OpenedFile::failed(500, "the file could not be opened: " + path);
   (void)file.release();  // the descriptor owns the handle now
 
   OpenedFile result;
