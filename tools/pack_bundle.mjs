@@ -203,12 +203,26 @@ export function minifyModule(bytes, cacheDir) {
     logLevel: "silent",
   });
   const minified = Buffer.from(code, "utf8");
-  if (cached) {
-    const temporary = `${cached}.${process.pid}.tmp`;
-    fs.writeFileSync(temporary, minified);
-    fs.renameSync(temporary, cached);
-  }
+  if (cached) keepInCache(cached, minified);
   return minified;
+}
+
+// Stores a result under its digest, whole or not at all (a temporary file
+// renamed into place). The cache only saves time: a cache that cannot be
+// written leaves the build going.
+function keepInCache(cached, bytes) {
+  const temporary = `${cached}.${process.pid}.tmp`;
+  try {
+    fs.writeFileSync(temporary, bytes);
+    fs.renameSync(temporary, cached);
+  } catch (error) {
+    try {
+      fs.rmSync(temporary, { force: true });
+    } catch {
+      // The folder itself is what could not be written.
+    }
+    console.warn(`pack_bundle: not cached (${error.code ?? error.message}): ${cached}`);
+  }
 }
 
 function compress(bytes, cacheDir) {
@@ -222,9 +236,7 @@ function compress(bytes, cacheDir) {
       [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
     },
   });
-  const temporary = `${cached}.${process.pid}.tmp`;
-  fs.writeFileSync(temporary, stream);
-  fs.renameSync(temporary, cached);
+  keepInCache(cached, stream);
   return stream;
 }
 

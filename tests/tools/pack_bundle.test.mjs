@@ -10,7 +10,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import { after, describe, test } from "node:test";
-import { cString, hashSource, inlineScriptHashes, listFiles } from "../../tools/pack_bundle.mjs";
+import { cString, hashSource, inlineScriptHashes, listFiles, minifyModule } from "../../tools/pack_bundle.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const PACKER = path.join(REPO, "tools/pack_bundle.mjs");
@@ -317,5 +317,31 @@ describe("the packer's command line", () => {
     const run = pack(src);
     assert.equal(run.status, 1);
     assert.equal(run.stderr, `pack_bundle: ${src}/web/style.css: symbolic link to a missing file (nowhere.css)\n`);
+  });
+});
+
+describe("the minify cache", () => {
+  const source = Buffer.from(
+    `// ${"A comment that minifying drops. ".repeat(20)}\nexport function add(firstNumber, secondNumber) {\n  const totalOfBoth = firstNumber + secondNumber;\n  return totalOfBoth;\n}\n`,
+  );
+  const digest = createHash("sha256").update("minify-esm\0").update(source).digest("hex");
+
+  test("a result kept under the module's digest is used instead of minifying again", () => {
+    const cache = tree();
+    const first = minifyModule(source, cache);
+    assert.ok(first.length < source.length);
+    assert.deepEqual(fs.readFileSync(path.join(cache, digest)), first);
+    fs.writeFileSync(path.join(cache, digest), "export const fromCache = 1;");
+    assert.equal(minifyModule(source, cache).toString(), "export const fromCache = 1;");
+  });
+
+  test("a cache that cannot be written leaves the module minified and no temporary behind", (t) => {
+    t.mock.method(console, "warn", () => {});
+    const notAFolder = path.join(tree({ cache: "a file, not a folder" }), "cache");
+    const minified = minifyModule(source, notAFolder).toString();
+    assert.match(minified, /export\{\w+ as add\}/);
+    assert.doesNotMatch(minified, /comment|totalOfBoth/);
+    assert.equal(fs.readFileSync(notAFolder, "utf8"), "a file, not a folder");
+    assert.equal(console.warn.mock.callCount(), 1);
   });
 });
