@@ -58,7 +58,11 @@ export function installHostPaths() {
       if (event.payload?.type === "drop") openPaths(event.payload.paths);
     }),
   );
-  quietly(async () => openPaths(await bridge().invoke("pending_files")));
+  // The page asked for the launch's files while it loaded (page_start.js);
+  // without that answer it asks now.
+  const launchFiles = globalThis.veliraLaunchFiles ?? Promise.reject(new Error("not asked yet"));
+  delete globalThis.veliraLaunchFiles;
+  quietly(async () => openPaths(await launchFiles.catch(() => bridge().invoke("pending_files"))));
 }
 
 // The engine's Open entries would show the web view's file picker, which

@@ -1,5 +1,6 @@
 // The window's close guard against a stand-in host: when it holds the
-// window, what it asks, and what each answer does.
+// window, what it asks, and what each answer does; where the launch's files
+// come from.
 
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
@@ -45,7 +46,7 @@ const engine = {
 globalThis.PDFViewerApplication = engine;
 
 const { openPaths, queueViewerOp, tabs } = await import("../../src/web/tab_manager.mjs");
-const { installCloseGuard } = await import("../../src/web/open_flows.mjs");
+const { installCloseGuard, installHostPaths } = await import("../../src/web/open_flows.mjs");
 installCloseGuard();
 
 // Asks the guard as the host does; resolves with whether it held the window.
@@ -123,4 +124,28 @@ test("form changes in the open document: one three-way question, which names the
     ]);
   }
   engine._annotationStorageModified = false;
+});
+
+test("the launch's files come from the page's early question, or are asked for when it failed", async () => {
+  const invoke = host.invoke;
+  const commands = [];
+  host.invoke = async (command) => (commands.push(command), []);
+  try {
+    const answered = () => Promise.resolve([]);
+    const failed = () => {
+      const rejected = Promise.reject(new Error("no host yet"));
+      rejected.catch(() => {});
+      return rejected;
+    };
+    for (const [early, expected] of [[answered, []], [failed, ["pending_files"]]]) {
+      commands.length = 0;
+      globalThis.veliraLaunchFiles = early();
+      installHostPaths();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      assert.deepEqual(commands, expected);
+      assert.equal(globalThis.veliraLaunchFiles, undefined, "the early answer is taken once");
+    }
+  } finally {
+    host.invoke = invoke;
+  }
 });
