@@ -14,4 +14,9 @@ HardwareAcceleration choose_hardware_acceleration(const RenderingFacts& facts) {
   return HardwareAcceleration::always;
 }
 
+bool paints_with_processor(const RenderingFacts& facts) {
+  return choose_hardware_acceleration(facts) == HardwareAcceleration::always &&
+         (facts.software_gl_forced || !facts.has_render_node);
+}
+
 }  // namespace velira

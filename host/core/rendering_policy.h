@@ -22,6 +22,12 @@ struct RenderingFacts {
 
 HardwareAcceleration choose_hardware_acceleration(const RenderingFacts& facts);
 
+// Whether the web process paints page content with the processor (Skia's
+// raster back end) and keeps GL for compositing only. With GL in software
+// the GPU painter gains no speed and holds its own caches (about 35 MiB);
+// scrolling stays as smooth, since compositing is unchanged.
+bool paints_with_processor(const RenderingFacts& facts);
+
 // LIBGL_ALWAYS_SOFTWARE as Mesa reads it: set and not "0" or "false".
 bool env_flag_is_true(std::optional<std::string_view> value);
 

@@ -23,6 +23,7 @@
 #include "host/gtk/bridge.h"
 #include "host/gtk/color_scheme.h"
 #include "host/gtk/guarded.h"
+#include "host/gtk/hardware_acceleration.h"
 #include "host/gtk/owned.h"
 #include "host/gtk/routes.h"
 #include "host/gtk/schemes.h"
@@ -195,6 +196,7 @@ void run(int argc, char** argv) {
     fatal(std::string("the configuration cannot be created: ") + error.what());
   }
 
+  choose_painter();
   if (!gtk_init_check(&argc, &argv)) {
     hand_over_without_display(argc, argv);
     fatal("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");

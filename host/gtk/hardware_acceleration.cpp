@@ -23,17 +23,23 @@ bool has_render_node() {
   return false;
 }
 
+const RenderingFacts& machine_facts() {
+  static const RenderingFacts facts{env("VELIRA_HARDWARE_ACCELERATION"),
+                                    env_flag_is_true(env("LIBGL_ALWAYS_SOFTWARE")), has_render_node()};
+  return facts;
+}
+
 }  // namespace
 
 WebKitHardwareAccelerationPolicy hardware_acceleration_policy() {
-  static const auto policy = [] {
-    const RenderingFacts facts{env("VELIRA_HARDWARE_ACCELERATION"), env_flag_is_true(env("LIBGL_ALWAYS_SOFTWARE")),
-                               has_render_node()};
-    return choose_hardware_acceleration(facts) == HardwareAcceleration::never
-               ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
-               : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
-  }();
-  return policy;
+  return choose_hardware_acceleration(machine_facts()) == HardwareAcceleration::never
+             ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+             : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+}
+
+void choose_painter() {
+  // The web processes inherit the environment; a value the user set stays.
+  if (paints_with_processor(machine_facts())) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
 }  // namespace velira

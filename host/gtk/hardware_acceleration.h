@@ -8,4 +8,8 @@ namespace velira {
 // decided once.
 WebKitHardwareAccelerationPolicy hardware_acceleration_policy();
 
+// Sets the web processes' painter for this machine. Call before any thread
+// starts (it changes the environment) and before the first web view.
+void choose_painter();
+
 }  // namespace velira

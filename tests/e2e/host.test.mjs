@@ -5,6 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { App, makeProfile, programEnv, ROOT, runProgram, tempDir } from "../lib/app.mjs";
+import { children } from "../../bench/lib/proc.mjs";
 
 describe("first launch with files", () => {
   let app;
@@ -339,4 +340,28 @@ test("a crashed page comes back as a fresh viewer", async () => {
   } finally {
     await app.quit();
   }
+});
+
+// Without a GPU, GL runs in software: the web process paints with the
+// processor and composites with GL.
+describe("the web process's painter", () => {
+  // The variable as the web process got it, once the page is up.
+  async function painterSetting(env) {
+    const app = await App.start({ env });
+    try {
+      await app.waitFor(() => document.readyState === "complete");
+      const webProcess = children(app.programPid()).find((pid) => /WebKitWebProces/.test(fs.readFileSync(`/proc/${pid}/comm`, "utf8")));
+      assert.ok(webProcess, "a web process runs");
+      const environ = fs.readFileSync(`/proc/${webProcess}/environ`, "utf8").split("\0");
+      return environ.find((entry) => entry.startsWith("WEBKIT_SKIA_ENABLE_CPU_RENDERING=")) ?? null;
+    } finally {
+      await app.quit();
+    }
+  }
+
+  const gpu = fs.existsSync("/dev/dri") && fs.readdirSync("/dev/dri").some((name) => name.startsWith("renderD"));
+  test("paints with the processor where GL is software; a value the user set stays", { skip: gpu && "a GPU paints here" }, async () => {
+    assert.equal(await painterSetting({}), "WEBKIT_SKIA_ENABLE_CPU_RENDERING=1");
+    assert.equal(await painterSetting({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: "0" }), "WEBKIT_SKIA_ENABLE_CPU_RENDERING=0");
+  });
 });

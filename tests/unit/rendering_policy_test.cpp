@@ -31,6 +31,27 @@ TEST(RenderingPolicy, SettingDecidesAndAutoAsksTheMachine) {
   }
 }
 
+TEST(RenderingPolicy, ProcessorPaintsWhereGlIsSoftware) {
+  struct Case {
+    std::optional<std::string_view> setting;
+    bool software;
+    bool render_node;
+    bool expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, false, true},  // no GPU: llvmpipe composites, Skia paints on the processor
+      {std::nullopt, true, true, true},    // software GL asked for
+      {std::nullopt, false, true, false},  // a GPU paints
+      {"off", false, false, false},        // nothing composited: nothing to choose
+      {"auto", false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(paints_with_processor({c.setting, c.software, c.render_node}), c.expected)
+        << (c.setting ? std::string(*c.setting) : "(unset)") << " software=" << c.software
+        << " node=" << c.render_node;
+  }
+}
+
 TEST(RenderingPolicy, SoftwareFlagReadsAsMesaDoes) {
   EXPECT_FALSE(env_flag_is_true(std::nullopt));
   EXPECT_FALSE(env_flag_is_true(""));
