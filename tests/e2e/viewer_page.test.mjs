@@ -77,6 +77,17 @@ describe("viewer page", () => {
     assert.equal(page.earlyWorkerUsed, true, "the engine runs in the worker the page started while loading");
   });
 
+  test("every icon button of the toolbars, menu and find bar names its icon image", async () => {
+    const missing = await app.run(() =>
+      [...document.querySelectorAll(".toolbarButton")]
+        // The Bookmarks button draws its own icon.
+        .filter((button) => button.id && !button.querySelector("svg"))
+        .filter((button) => !/url\(/.test(getComputedStyle(button, "::before").maskImage || getComputedStyle(button, "::before").webkitMaskImage))
+        .map((button) => button.id),
+    );
+    assert.deepEqual(missing, []);
+  });
+
   test("the empty state and the Bookmarks button are in place", async () => {
     const chrome = await app.run(() => {
       const empty = document.getElementById("veliraEmptyState");
