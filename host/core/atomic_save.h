@@ -23,9 +23,15 @@ namespace velira {
 // Thread-safe.
 std::string system_error_text(int code);
 
-// `message` without trailing blanks, then " (os error N)": how
-// system_error_text dresses each platform's own text.
-std::string with_os_error_code(std::string message, int code);
+// The system's own text for `code` (or "Unknown error N" when it has none)
+// without trailing blanks, then " (os error N)": how system_error_text
+// dresses each platform's text.
+std::string with_os_error_code(std::string system_text, int code);
+
+// Why `target` cannot name a file at all, before the system is asked: an
+// empty path gets the system's text for `not_found` (a temporary file would
+// otherwise land in the working folder), a NUL byte its own. Else nothing.
+std::optional<std::string> unusable_target(const std::string& target, int not_found);
 
 class AtomicSave {
  public:

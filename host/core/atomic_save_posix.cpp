@@ -216,19 +216,12 @@ struct AtomicSave::File {
 std::string system_error_text(int code) {
   char buffer[256] = {};
   const char* text = strerror_result(::strerror_r(code, buffer, sizeof buffer), buffer);
-  std::string message = text && *text ? text : "Unknown error " + std::to_string(code);
-  return with_os_error_code(std::move(message), code);
+  return with_os_error_code(text ? text : "", code);
 }
 
 std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {
-  // What the system says for an empty path: nothing is written anywhere
-  // (the temporary file would otherwise be ".vl-saving" in the working folder).
-  if (target.empty()) {
-    error = system_error_text(ENOENT);
-    return nullptr;
-  }
-  if (target.find('\0') != std::string::npos) {
-    error = "file name contained an unexpected NUL byte";
+  if (auto refused = unusable_target(target, ENOENT)) {
+    error = *refused;
     return nullptr;
   }
   std::string resolved;

@@ -170,19 +170,12 @@ std::string system_error_text(int code) {
   std::optional<std::string> text;
   if (length > 0 && buffer) text = utf8_from_wide(std::wstring_view(buffer, length));
   if (buffer) ::LocalFree(buffer);
-  std::string message = text && !text->empty() ? *text : "Unknown error " + std::to_string(code);
-  return with_os_error_code(std::move(message), code);
+  return with_os_error_code(text.value_or(""), code);
 }
 
 std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {
-  // What the system says for an empty path: nothing is written anywhere
-  // (the temporary file would otherwise be ".vl-saving" in the working folder).
-  if (target.empty()) {
-    error = system_error_text(ERROR_PATH_NOT_FOUND);
-    return nullptr;
-  }
-  if (target.find('\0') != std::string::npos) {
-    error = "file name contained an unexpected NUL byte";
+  if (auto refused = unusable_target(target, ERROR_PATH_NOT_FOUND)) {
+    error = *refused;
     return nullptr;
   }
   const auto wide_target = wide_from_utf8(target);
