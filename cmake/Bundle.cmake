@@ -17,12 +17,13 @@ endif()
 set(VELIRA_ENGINE_DIR ${CMAKE_BINARY_DIR}/engine)
 file(MAKE_DIRECTORY ${VELIRA_GENERATED_DIR} ${VELIRA_ENGINE_DIR})
 
-# pdf.js with the program's own changes to its save path.
+# pdf.js with the program's own changes (its save path, the viewer's page views).
 file(GLOB VELIRA_ENGINE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/engine/*)
 add_custom_command(
-  OUTPUT ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
+  OUTPUT ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs ${VELIRA_ENGINE_DIR}/pdf_viewer.mjs
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/engine/prepare.mjs ${VELIRA_ENGINE_DIR}
   DEPENDS ${VELIRA_ENGINE_INPUTS} ${VELIRA_PDFJS_DIR}/build/pdf.mjs ${VELIRA_PDFJS_DIR}/build/pdf.worker.mjs
+          ${VELIRA_PDFJS_DIR}/web/pdf_viewer.mjs
   COMMENT "Patching the pdf.js engine"
   VERBATIM)
 
@@ -58,6 +59,7 @@ add_custom_command(
           --generated ${VELIRA_ART_DIR} --values ${CMAKE_SOURCE_DIR}/config/addresses.json
           --cache ${CMAKE_SOURCE_DIR}/.cache/brotli --object-format ${VELIRA_BUNDLE_OBJECT_FORMAT}
   DEPENDS ${VELIRA_PAGE_SOURCES} ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs
+          ${VELIRA_ENGINE_DIR}/pdf_viewer.mjs
           ${VELIRA_ART_OUTPUTS} ${CMAKE_SOURCE_DIR}/config/addresses.json
           ${CMAKE_SOURCE_DIR}/tools/pack_bundle.mjs ${CMAKE_SOURCE_DIR}/tools/perfect_hash.mjs
           ${CMAKE_SOURCE_DIR}/package-lock.json

@@ -127,7 +127,7 @@ export function collectAssets({ src, generated, engine, pdfjs }) {
   if (generated) addFolder("", generated, undefined, true);
   add("/build/pdf.mjs", path.join(engine, "pdf.mjs"));
   add("/build/pdf.worker.mjs", path.join(engine, "pdf.worker.mjs"));
-  add("/web/pdf_viewer.mjs", path.join(pdfjs, "web/pdf_viewer.mjs"));
+  add("/web/pdf_viewer.mjs", path.join(engine, "pdf_viewer.mjs"));
   add("/web/pdf_viewer.css", path.join(pdfjs, "web/pdf_viewer.css"));
   // The scripting engine (quickjs) is never loaded: scripts in PDFs stay off.
   addFolder("/web/wasm", path.join(pdfjs, "wasm"), (rel) => !rel.startsWith("quickjs"));

@@ -64,9 +64,10 @@ describe("prepare", () => {
       const out = join(tmp, `out-${name.replaceAll(" ", "-")}`);
       const r = spawnSync(node, [SCRIPT, out], { encoding: "utf8" });
       assert.equal(r.status, 0, r.stderr);
-      for (const file of ["pdf.mjs", "pdf.worker.mjs"]) {
+      for (const file of ["pdf.mjs", "pdf.worker.mjs", "pdf_viewer.mjs"]) {
         const patched = readFileSync(join(out, file), "utf8");
-        assert.notEqual(patched, readFileSync(join(PRISTINE, file), "utf8"));
+        const pristine = file === "pdf_viewer.mjs" ? join(PRISTINE, "../web", file) : join(PRISTINE, file);
+        assert.notEqual(patched, readFileSync(pristine, "utf8"));
         assert.match(patched, /Velira/);
       }
       const usage = spawnSync(node, [SCRIPT], { encoding: "utf8" });

@@ -151,8 +151,8 @@ describe("generated index", () => {
 
 describe("the packer's command line", () => {
   // Stand-ins for the engine and pdf.js folders the packer also reads.
-  const engine = tree({ "pdf.mjs": "e", "pdf.worker.mjs": "w" });
-  const pdfjs = tree({ "web/pdf_viewer.mjs": "v", "web/pdf_viewer.css": "c", "web/images/i.svg": "<svg/>" });
+  const engine = tree({ "pdf.mjs": "e", "pdf.worker.mjs": "w", "pdf_viewer.mjs": "v" });
+  const pdfjs = tree({ "web/pdf_viewer.css": "c", "web/images/i.svg": "<svg/>" });
   for (const folder of ["wasm", "cmaps", "standard_fonts", "iccs"]) fs.mkdirSync(path.join(pdfjs, folder));
   const pack = (src, more = []) => {
     const out = path.join(tmp, `out-${folders++}`);
@@ -202,7 +202,7 @@ describe("the packer's command line", () => {
     ].join("\n");
     const ownScript = "// the program's own comment\nexport const kept   =   1;\n";
     const src = tree({ "web/own.mjs": ownScript });
-    const engineDir = tree({ "pdf.mjs": library, "pdf.worker.mjs": library });
+    const engineDir = tree({ "pdf.mjs": library, "pdf.worker.mjs": library, "pdf_viewer.mjs": library });
     const out = path.join(tmp, `out-${folders++}`);
     const run = spawnSync(process.execPath, [PACKER, "--src", src, "--engine", engineDir, "--pdfjs", pdfjs, "--out", out], {
       encoding: "utf8",

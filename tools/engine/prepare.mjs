@@ -1,9 +1,10 @@
-// Builds the engine files the viewer ships: the pristine pdf.js library and
-// worker from node_modules with Velira's patches applied.
+// Builds the engine files the viewer ships: the pristine pdf.js library,
+// worker and viewer components from node_modules with Velira's patches
+// applied.
 //
 //   node tools/engine/prepare.mjs OUTDIR
 //
-// writes OUTDIR/pdf.mjs and OUTDIR/pdf.worker.mjs. It refuses to run when the
+// writes OUTDIR/pdf.mjs, OUTDIR/pdf.worker.mjs and OUTDIR/pdf_viewer.mjs. It refuses to run when the
 // pristine files are not the pinned pdfjs-dist release, and when a patch does
 // not apply exactly (no fuzz, no offsets): a pdf.js upgrade must be a
 // deliberate change of the digests and the patches, never a silent one.
@@ -15,6 +16,7 @@ import { fileURLToPath } from "node:url";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const PRISTINE_DIR = resolve(HERE, "../../node_modules/pdfjs-dist/build");
+const PRISTINE_VIEWER_DIR = resolve(HERE, "../../node_modules/pdfjs-dist/web");
 
 // pdfjs-dist 6.1.200
 const FILES = [
@@ -27,6 +29,12 @@ const FILES = [
     name: "pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
     patch: "pdf.worker.mjs.patch",
+  },
+  {
+    name: "pdf_viewer.mjs",
+    sha256: "b1899e04b342991e480c113f82066f842d558e045762476e4e845be6aa0dca0d",
+    patch: "pdf_viewer.mjs.patch",
+    viewer: true,
   },
 ];
 
@@ -96,11 +104,11 @@ export function applyUnifiedDiff(text, diff, label = "patch") {
   return out.join("\n");
 }
 
-export function prepare(outDir, { pristineDir = PRISTINE_DIR } = {}) {
+export function prepare(outDir, { pristineDir = PRISTINE_DIR, viewerDir = PRISTINE_VIEWER_DIR } = {}) {
   mkdirSync(outDir, { recursive: true });
   const written = [];
-  for (const { name, sha256, patch } of FILES) {
-    const source = join(pristineDir, name);
+  for (const { name, sha256, patch, viewer } of FILES) {
+    const source = join(viewer ? viewerDir : pristineDir, name);
     let bytes;
     try {
       bytes = readFileSync(source);
