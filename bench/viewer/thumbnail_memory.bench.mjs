@@ -60,7 +60,7 @@ async function run(file, thumbnails) {
       if (step % Math.ceil(steps / SAMPLES) === 0) during = Math.max(during, treePss(pid));
     }
     const seconds = (performance.now() - began) / 1000;
-    const drawn = await app.run(() => PDFViewerApplication.pdfThumbnailViewer.renderedCount);
+    const drawn = await app.run(() => PDFViewerApplication.pdfThumbnailViewer.drawCount);
     await sleep(3000);
     return { start, during, after: treePss(pid), drawn, steps, seconds };
   } finally {

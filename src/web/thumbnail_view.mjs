@@ -3,9 +3,16 @@
 // first shown for a document (not while a long document opens behind a
 // closed sidebar), drawn lazily, one at a time, only while the view is shown
 // and the thumbnail is in (or near) sight. A drawn thumbnail is kept as a
-// small PNG image, not as a canvas.
+// small PNG image, not as a canvas, and only while it stays near sight: one
+// scrolled well away gives its image back (blob URL revoked, placeholder of
+// the same size) and is drawn again when it comes back, so what a long
+// document's thumbnails hold is bounded by the few around the view.
 
 const THUMBNAIL_WIDTH = 120;
+// Drawn within DRAW_MARGIN of sight, released beyond KEEP_MARGIN: the gap
+// keeps a thumbnail scrolled a little back and forth from being redrawn.
+const DRAW_MARGIN = "300px 0px";
+const KEEP_MARGIN = "2000px 0px";
 
 class PDFThumbnailViewer {
   #container;
@@ -17,12 +24,15 @@ class PDFThumbnailViewer {
   #built = false;
   #currentPage = 1;
   #thumbs = [];
-  #visible = new Set();
+  #visible = new Set(); // within DRAW_MARGIN of sight
+  #near = new Set(); // within KEEP_MARGIN of sight
+  #drawn = new Set(); // holding an image
   #observer;
+  #keepObserver;
+  #drawCount = 0;
   #rendering = false;
   #rotation = 0;
   #selected = null;
-  #urls = [];
   #mainViewBusy;
   #labels = null; // the document's page labels, when it has its own
 
@@ -41,7 +51,21 @@ class PDFThumbnailViewer {
         else this.#visible.delete(thumb);
       }
       this.#renderNext();
-    }, { root: scrollParent, rootMargin: "300px 0px" });
+    }, { root: scrollParent, rootMargin: DRAW_MARGIN });
+    this.#keepObserver = new IntersectionObserver((entries) => {
+      for (const { target, isIntersecting } of entries) {
+        const thumb = this.#thumbs[Number(target.dataset.pageNumber) - 1];
+        if (!thumb) continue;
+        if (isIntersecting) this.#near.add(thumb);
+        else this.#near.delete(thumb);
+      }
+      // Another view hides this one and nothing is in sight: the images stay
+      // for its return, released once it is shown again and they are far.
+      if (!this.#views.isThumbnailViewVisible) return;
+      for (const thumb of this.#drawn) {
+        if (!this.#near.has(thumb)) this.#release(thumb);
+      }
+    }, { root: scrollParent, rootMargin: KEEP_MARGIN });
 
     container.addEventListener("click", (event) => {
       const link = event.target.closest?.("a.thumbnail");
@@ -80,20 +104,45 @@ class PDFThumbnailViewer {
     }
   }
 
+  // Thumbnails holding a drawn image now.
   get renderedCount() {
-    return this.#thumbs.filter((thumb) => thumb.state === "done").length;
+    return this.#drawn.size;
+  }
+
+  // Thumbnails drawn since the document was set, drawing them again included.
+  get drawCount() {
+    return this.#drawCount;
   }
 
   reset() {
     this.#observer.disconnect();
+    this.#keepObserver.disconnect();
     this.#visible.clear();
+    this.#near.clear();
+    for (const thumb of this.#drawn) this.#release(thumb);
     this.#thumbs = [];
     this.#selected = null;
     this.#pdfDocument = null;
     this.#built = false;
-    for (const url of this.#urls) URL.revokeObjectURL(url);
-    this.#urls = [];
+    this.#drawCount = 0;
     this.#container.textContent = "";
+  }
+
+  // Gives a drawn thumbnail's image back, leaving a blank of the same size.
+  #release(thumb) {
+    if (thumb.state !== "done") return;
+    const placeholder = document.createElement("div");
+    placeholder.className = "thumbnailImage";
+    placeholder.style.width = thumb.image.style.width;
+    placeholder.style.height = thumb.image.style.height;
+    // Emptying src lets the decoded image go now, not when the element is collected.
+    thumb.image.removeAttribute("src");
+    thumb.image.replaceWith(placeholder);
+    URL.revokeObjectURL(thumb.url);
+    thumb.image = placeholder;
+    thumb.url = null;
+    thumb.state = "none";
+    this.#drawn.delete(thumb);
   }
 
   setDocument(pdfDocument, currentPage = 1, rotation = this.#rotation) {
@@ -136,10 +185,13 @@ class PDFThumbnailViewer {
       label.textContent = this.#labels?.[pageNumber - 1] ?? String(pageNumber);
       link.append(image, label);
       fragment.append(link);
-      this.#thumbs.push({ pageNumber, link, image, state: "none" });
+      this.#thumbs.push({ pageNumber, link, image, url: null, state: "none" });
     }
     this.#container.append(fragment);
-    for (const { link } of this.#thumbs) this.#observer.observe(link);
+    for (const { link } of this.#thumbs) {
+      this.#observer.observe(link);
+      this.#keepObserver.observe(link);
+    }
     this.#select(this.#currentPage, true);
   }
 
@@ -193,9 +245,9 @@ class PDFThumbnailViewer {
       await page.render({ canvas, viewport, intent: "display", annotationMode: 1 }).promise;
       const blob = await new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
       canvas.width = canvas.height = 0;
-      if (pdfDocument !== this.#pdfDocument) return;
+      // Another document, or this one rebuilt (turned) meanwhile.
+      if (pdfDocument !== this.#pdfDocument || this.#thumbs[thumb.pageNumber - 1] !== thumb) return;
       const url = URL.createObjectURL(blob);
-      this.#urls.push(url);
       const img = document.createElement("img");
       img.src = url;
       img.alt = "";
@@ -204,8 +256,15 @@ class PDFThumbnailViewer {
       img.style.height = `${Math.round((THUMBNAIL_WIDTH * unscaled.height) / unscaled.width)}px`;
       thumb.image.replaceWith(img);
       thumb.image = img;
+      thumb.url = url;
       thumb.state = "done";
-      this.#eventBus.dispatch("thumbnailrendered", { source: this, pageNumber: thumb.pageNumber });
+      this.#drawn.add(thumb);
+      this.#drawCount++;
+      // Scrolled well away while it was drawn: not kept.
+      if (!this.#near.has(thumb) && this.#views.isThumbnailViewVisible) this.#release(thumb);
+      // With the page, the main view drops what the engine kept from drawing
+      // it unless that page is among its own.
+      this.#eventBus.dispatch("thumbnailrendered", { source: this, pageNumber: thumb.pageNumber, pdfPage: page });
     } catch (reason) {
       if (pdfDocument === this.#pdfDocument) {
         thumb.state = "error";
@@ -213,8 +272,9 @@ class PDFThumbnailViewer {
       }
     } finally {
       this.#rendering = false;
+      // Also after a draw given up for a new document: its thumbnails wait.
+      this.#renderNext();
     }
-    this.#renderNext();
   }
 }
 
