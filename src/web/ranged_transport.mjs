@@ -4,6 +4,9 @@
 // and learns the file's length from its Content-Range, and the version it
 // read from its ETag: later requests ask for that version only (If-Match),
 // so a file changed on disk fails to read instead of mixing two files.
+// The file's end is read ahead while the engine starts: the engine reads it
+// next (the cross-reference data, then the last page), one request after
+// another, before it counts the document as loaded.
 
 const { PDFDataRangeTransport, ResponseException } = globalThis.pdfjsLib;
 
@@ -27,8 +30,13 @@ function totalFromContentRange(header) {
   return match ? Number(match[1]) : NaN;
 }
 
+// How much of the file's end is read ahead, in chunks.
+const TAIL_CHUNKS = 4;
+
 class FetchRangeTransport extends PDFDataRangeTransport {
   #abort = new AbortController();
+  // The file's end read ahead: { begin, bytes: Promise<Uint8Array | null> }.
+  #tail = null;
 
   constructor(url, length, initialData, filename, validator) {
     super(length, initialData, false, filename);
@@ -40,17 +48,38 @@ class FetchRangeTransport extends PDFDataRangeTransport {
     this.stats = { requests: 1, bytes: initialData.length };
   }
 
+  // Starts reading the chunks at the file's end that the head did not hold.
+  readAheadTail(chunkSize) {
+    const begin = Math.max(this.initialData.length, (Math.ceil(this.length / chunkSize) - TAIL_CHUNKS) * chunkSize);
+    if (begin >= this.length) return;
+    this.stats.requests++;
+    const bytes = this.#fetchRange(begin, this.length).catch(() => null);
+    this.#tail = { begin, bytes };
+  }
+
+  async #fetchRange(begin, end) {
+    const headers = { Range: `bytes=${begin}-${end - 1}` };
+    if (this.validator) headers["If-Match"] = this.validator;
+    const response = await fetch(this.url, { headers, signal: this.#abort.signal });
+    if (response.status !== 206 && response.status !== 200) throw responseError(response, this.url);
+    const whole = new Uint8Array(await response.arrayBuffer());
+    const chunk = response.status === 200 ? whole.subarray(begin, end) : whole; // 200: a server without ranges
+    this.stats.bytes += chunk.length;
+    return chunk;
+  }
+
   requestDataRange(begin, end) {
     const signal = this.#abort.signal;
-    this.stats.requests++;
-    const read = async () => {
-      const headers = { Range: `bytes=${begin}-${end - 1}` };
-      if (this.validator) headers["If-Match"] = this.validator;
-      const response = await fetch(this.url, { headers, signal });
-      if (response.status !== 206 && response.status !== 200) throw responseError(response, this.url);
-      const chunk = new Uint8Array(await response.arrayBuffer());
-      return response.status === 200 ? chunk.subarray(begin, end) : chunk; // 200: a server without ranges
+    const tail = this.#tail;
+    const fetchRange = () => {
+      this.stats.requests++;
+      return this.#fetchRange(begin, end);
     };
+    // From the bytes read ahead when they hold the range; a read ahead that
+    // failed leaves the range to its own request.
+    const read = tail && begin >= tail.begin && end <= this.length
+      ? async () => (await tail.bytes)?.slice(begin - tail.begin, end - tail.begin) ?? fetchRange()
+      : fetchRange;
     // One retry for a transient failure; then the engine's request fails, so
     // the page shows an error instead of waiting for ever. Nothing is
     // delivered once aborted: the engine has stopped waiting.
@@ -59,7 +88,6 @@ class FetchRangeTransport extends PDFDataRangeTransport {
       .then(
         (chunk) => {
           if (signal.aborted || !chunk) return;
-          this.stats.bytes += chunk.length;
           this.onDataRange(begin, chunk);
         },
         (error) => {
@@ -96,5 +124,7 @@ export async function openRangedSource(url, { chunkSize = 65536, filename = null
   const head = new Uint8Array(await response.arrayBuffer());
   const length = response.status === 206 ? totalFromContentRange(response.headers.get("content-range")) : head.length;
   if (!Number.isFinite(length) || head.length >= length) return { data: head };
-  return { range: new FetchRangeTransport(url, length, head, filename, response.headers.get("etag")) };
+  const range = new FetchRangeTransport(url, length, head, filename, response.headers.get("etag"));
+  range.readAheadTail(chunkSize);
+  return { range };
 }

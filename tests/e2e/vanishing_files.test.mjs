@@ -12,9 +12,9 @@ import { dialogsSeen, recordDialogs, waitShown } from "../lib/tabs.mjs";
 
 const PAGES = 30;
 const SPREAD = 160 * 1024; // each page's content in chunks of its own
-// Far from page 1, and not read at the open (the last page is, with the
-// file's end).
-const FAR = PAGES - 1;
+// Far from page 1, and not read at the open (the file's end is, with the
+// last page).
+const FAR = PAGES - 3;
 
 describe("files that change or vanish while open", () => {
   let app;

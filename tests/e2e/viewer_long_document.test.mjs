@@ -16,14 +16,18 @@ describe("long document", () => {
   let dir;
   let doc;
   let labelled;
+  let spread;
   before(async () => {
     dir = tempDir();
     doc = path.join(dir, "long.pdf");
     makeDocument(doc, { pages: PAGES });
     labelled = path.join(dir, "long labelled.pdf");
     makeDocument(labelled, { pages: PAGES, labels: [{ start: 0, style: "r" }, { start: 4, style: "D" }] });
+    // Each page's content between the page objects, as scanned books have it.
+    spread = path.join(dir, "long spread.pdf");
+    makeDocument(spread, { pages: PAGES, spread: 16 * 1024 });
     app = await App.start();
-    await app.grant([doc, labelled]);
+    await app.grant([doc, labelled, spread]);
     // Each test starts at page 1, not where the last one left the document.
     await app.run(() => PDFViewerApplicationOptions.set("disableHistory", true));
   });
@@ -57,6 +61,18 @@ describe("long document", () => {
       page: PDFViewerApplication.pdfViewer.currentPageNumber,
       field: document.getElementById("pageNumber").value,
     }));
+
+  test("page 1 of a long file is drawn after three reads: its head, its end read ahead, and page 1's content", async () => {
+    const stats = await open(spread, (viewer) => viewer.transport.stats);
+    await drawn(1);
+    const before = await app.run(() => ({ ...PDFViewerApplication.transport.stats }));
+    assert.ok(before.requests <= 3, `requests before page 1: ${JSON.stringify(before)}`);
+    assert.ok(before.bytes < 512 * 1024, `bytes before page 1: ${JSON.stringify(before)}`);
+    assert.ok(stats.requests >= 2, "the end was being read when the document loaded");
+    // The last page comes from the bytes read ahead, without a request of its own.
+    await app.run((n) => (PDFViewerApplication.pdfViewer.currentPageNumber = n), PAGES);
+    await drawn(PAGES);
+  });
 
   test("every page gets its view, in the viewer in page order", async () => {
     await open(doc);
