@@ -509,6 +509,9 @@ describe("annotation tools", () => {
   test("a signature typed or drawn in its dialog goes on the page with its description; cancelled, nothing stays", async () => {
     makeDocument(file("sign.pdf"), { pages: 1 });
     const original = fs.readFileSync(file("sign.pdf"));
+    // The tab left by the test before may still count its edits as unsaved
+    // (they went to a copy): leaving it drops them.
+    await answerDialogs(null, "discard");
     assert.equal((await app.launchAgain([file("sign.pdf")])).code, 0);
     await waitShown(app, file("sign.pdf"));
     await app.run(() => (PDFViewerApplication.pdfViewer.currentScaleValue = "1"));
