@@ -43,29 +43,15 @@ class PDFThumbnailViewer {
     this.#eventBus = eventBus;
     this.#linkService = linkService;
     this.#views = views;
-    this.#observer = new IntersectionObserver((entries) => {
-      for (const { target, isIntersecting } of entries) {
-        const thumb = this.#thumbs[Number(target.dataset.pageNumber) - 1];
-        if (!thumb) continue;
-        if (isIntersecting) this.#visible.add(thumb);
-        else this.#visible.delete(thumb);
-      }
-      this.#renderNext();
-    }, { root: scrollParent, rootMargin: DRAW_MARGIN });
-    this.#keepObserver = new IntersectionObserver((entries) => {
-      for (const { target, isIntersecting } of entries) {
-        const thumb = this.#thumbs[Number(target.dataset.pageNumber) - 1];
-        if (!thumb) continue;
-        if (isIntersecting) this.#near.add(thumb);
-        else this.#near.delete(thumb);
-      }
+    this.#observer = this.#trackWithin(DRAW_MARGIN, this.#visible, () => this.#renderNext());
+    this.#keepObserver = this.#trackWithin(KEEP_MARGIN, this.#near, () => {
       // Another view hides this one and nothing is in sight: the images stay
       // for its return, released once it is shown again and they are far.
       if (!this.#views.isThumbnailViewVisible) return;
       for (const thumb of this.#drawn) {
         if (!this.#near.has(thumb)) this.#release(thumb);
       }
-    }, { root: scrollParent, rootMargin: KEEP_MARGIN });
+    });
 
     container.addEventListener("click", (event) => {
       const link = event.target.closest?.("a.thumbnail");
@@ -88,6 +74,20 @@ class PDFThumbnailViewer {
       this.#rotation = pagesRotation;
       if (this.#pdfDocument) this.setDocument(this.#pdfDocument, this.#currentPage);
     });
+  }
+
+  // An observer keeping `set` to the thumbnails within `margin` of sight;
+  // `changed` runs after each report.
+  #trackWithin(margin, set, changed) {
+    return new IntersectionObserver((entries) => {
+      for (const { target, isIntersecting } of entries) {
+        const thumb = this.#thumbs[Number(target.dataset.pageNumber) - 1];
+        if (!thumb) continue;
+        if (isIntersecting) set.add(thumb);
+        else set.delete(thumb);
+      }
+      changed();
+    }, { root: this.#scrollParent, rootMargin: margin });
   }
 
   #title(pageNumber, total) {
