@@ -5,6 +5,10 @@
 # screen until page 1's marker colour shows). Prints each viewer's medians
 # and Velira's ratios to evince.
 #
+# "floor" is the smallest WebKitGTK program (bench/host/webkit_floor.cpp): a
+# window like Velira's whose web view shows only the marker colour. Its
+# figures are what the platform costs before any of Velira's page runs.
+#
 # run: bench/first_paint_vs_native.sh [RUNS]   (needs build/velira-pdf, evince, mupdf)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,11 +16,14 @@ harness="${FIRST_PAINT:-$root/../shared/bench/first_paint.sh}"
 runs="${1:-5}"
 [[ -x "$harness" || -f "$harness" ]] || { echo "first_paint harness not found: $harness (set FIRST_PAINT)" >&2; exit 1; }
 
+cmake --build "$root/build" --target velira_bench_webkit_floor >/dev/null
+
 declare -A ms pss
 for pdf in small large; do
-  for viewer in evince mupdf velira; do
+  for viewer in evince mupdf floor velira; do
     case "$viewer" in
       velira) command=("$root/build/velira-pdf" '{pdf}') ;;
+      floor) command=("$root/build/velira_bench_webkit_floor" '{pdf}') ;;
       *) command=("$viewer" '{pdf}') ;;
     esac
     command -v "${command[0]}" >/dev/null || { echo "skipping $viewer: not installed"; continue; }
@@ -26,8 +33,10 @@ for pdf in small large; do
     pss[$viewer-$pdf]=$(sed -n 's/.*pss_mib=\([0-9.]*\).*/\1/p' <<<"$result")
     printf '%-6s %-6s first page %7s ms   PSS %6s MiB\n' "$pdf" "$viewer" "${ms[$viewer-$pdf]}" "${pss[$viewer-$pdf]}"
   done
-  if [[ -n "${ms[velira-$pdf]:-}" && -n "${ms[evince-$pdf]:-}" ]]; then
-    awk -v v="${ms[velira-$pdf]}" -v e="${ms[evince-$pdf]}" -v vp="${pss[velira-$pdf]}" -v ep="${pss[evince-$pdf]}" -v p="$pdf" \
-      'BEGIN { printf "%-6s velira/evince: first page %.2f×, memory %.2f×\n", p, v / e, vp / ep }'
-  fi
+  for pair in velira/evince floor/evince velira/floor; do
+    a=${pair%/*} b=${pair#*/}
+    [[ -n "${ms[$a-$pdf]:-}" && -n "${ms[$b-$pdf]:-}" ]] || continue
+    awk -v a="${ms[$a-$pdf]}" -v b="${ms[$b-$pdf]}" -v ap="${pss[$a-$pdf]}" -v bp="${pss[$b-$pdf]}" -v p="$pdf" -v pair="$pair" \
+      'BEGIN { printf "%-6s %s: first page %.2f×, memory %.2f×\n", p, pair, a / b, ap / bp }'
+  done
 done
