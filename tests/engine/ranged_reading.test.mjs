@@ -102,3 +102,48 @@ test("a document destroyed while pages wait for data finishes destroying", async
     await within(task.destroy(), 5000, `destroy (delay ${delay}, after ${destroyAfter} ms)`);
   }
 });
+
+test("a file of tens of megabytes reads in ranges: its far pages, and its bytes back whole", async () => {
+  // Page 2's objects lie beyond 20 MB of unread padding.
+  const parts = ["%PDF-1.7\n"];
+  const offsets = [];
+  let length = parts[0].length;
+  const add = (num, body) => {
+    offsets[num] = length;
+    const text = `${num} 0 obj\n${body}\nendobj\n`;
+    parts.push(text);
+    length += text.length;
+  };
+  const page = (num, label) => {
+    const content = `BT /F1 24 Tf 72 700 Td (${label}) Tj ET`;
+    add(num, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents ${num + 1} 0 R >>`);
+    add(num + 1, `<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
+  };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [10 0 R 20 0 R] /Count 2 >>");
+  add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  page(10, "Near page");
+  const padding = "%".repeat(20 << 20);
+  add(5, `<< /Length ${padding.length} >>\nstream\n${padding}\nendstream`);
+  page(20, "Far page");
+  let xref = "xref\n0 22\n0000000000 65535 f \n";
+  for (let num = 1; num < 22; num++) {
+    xref += offsets[num] === undefined ? "0000000000 00000 f \n" : `${String(offsets[num]).padStart(10, "0")} 00000 n \n`;
+  }
+  parts.push(`${xref}trailer\n<< /Size 22 /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`);
+  const large = new Uint8Array(Buffer.from(parts.join(""), "latin1"));
+
+  const range = new SlowTransport(large, { delay: 0 });
+  const task = pdfjs.getDocument({ range, rangeChunkSize: CHUNK, disableAutoFetch: true, verbosity: 0 });
+  try {
+    const doc = await task.promise;
+    const text = async (n) => (await (await doc.getPage(n)).getTextContent()).items.map((item) => item.str).join("");
+    assert.equal(await text(2), "Far page");
+    assert.equal(await text(1), "Near page");
+    const data = await doc.getData();
+    assert.equal(data.length, large.length);
+    assert.ok(Buffer.from(data).equals(Buffer.from(large)), "getData gives the file's bytes");
+  } finally {
+    await task.destroy();
+  }
+});
