@@ -1,16 +1,10 @@
 // What benchmarks read about processes from /proc.
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import { children } from "../../tests/lib/app.mjs";
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-export function children(pid) {
-  try {
-    return execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).trim().split("\n").filter(Boolean).map(Number);
-  } catch {
-    return [];
-  }
-}
+export { children };
 
 // PSS in KiB of pid and all its descendants.
 export function treePss(pid) {

@@ -4,8 +4,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, makeProfile, programEnv, ROOT, runProgram, tempDir } from "../lib/app.mjs";
-import { children } from "../../bench/lib/proc.mjs";
+import { App, children, makeProfile, programEnv, ROOT, runProgram, tempDir } from "../lib/app.mjs";
 
 describe("first launch with files", () => {
   let app;

@@ -23,6 +23,15 @@ function withTimeout(promise, ms, message) {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
+// The ids of a process's children; none once it has gone.
+export function children(pid) {
+  try {
+    return execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).trim().split("\n").filter(Boolean).map(Number);
+  } catch {
+    return []; // pgrep exits 1 when nothing matches
+  }
+}
+
 export function tempDir(prefix = "velira-test-") {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
@@ -190,8 +199,9 @@ export class App {
 
   // The program's process id (WebKitWebDriver's child).
   programPid() {
-    const out = execFileSync("pgrep", ["-P", String(this.driverProcess.pid)], { encoding: "utf8" });
-    return Number(out.trim().split("\n")[0]);
+    const [pid] = children(this.driverProcess.pid);
+    if (pid === undefined) throw new Error("the program is not running");
+    return pid;
   }
 
   // X11 ids of the program's top-level windows titled `title`.
@@ -207,15 +217,7 @@ export class App {
   }
 
   async quit() {
-    let programs = [];
-    try {
-      programs = execFileSync("pgrep", ["-P", String(this.driverProcess.pid)], { encoding: "utf8" })
-        .split("\n")
-        .filter(Boolean)
-        .map(Number);
-    } catch {
-      // No program running (any more).
-    }
+    const programs = this.driverProcess ? children(this.driverProcess.pid) : [];
     try {
       await this.driver?.quit();
     } catch {
