@@ -17,4 +17,19 @@ std::optional<std::string> unusable_target(const std::string& target, int not_fo
   return std::nullopt;
 }
 
+// The constructor and destructor live with each platform's File, which
+// they need whole.
+
+std::string AtomicSave::fail(std::string text) {
+  discard_temporary();
+  failed_ = text;
+  return text;
+}
+
+std::optional<std::string> AtomicSave::refuse_more() const {
+  if (failed_) return failed_;
+  if (committed_) return "the save is already complete";
+  return std::nullopt;
+}
+
 }  // namespace velira

@@ -62,6 +62,11 @@ class AtomicSave {
   AtomicSave(std::string target, std::string temporary, std::unique_ptr<File> file);
   // Closes and removes the temporary file, keeps `text` for later calls.
   std::string fail(std::string text);
+  // Closes and removes the temporary file, the platform's way.
+  void discard_temporary();
+  // Why no more bytes may be added: the failure kept, or a save already
+  // committed. Nothing while the save is open.
+  std::optional<std::string> refuse_more() const;
 
   std::string target_;
   std::string temporary_;

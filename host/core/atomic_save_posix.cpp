@@ -259,21 +259,16 @@ AtomicSave::AtomicSave(std::string target, std::string temporary, std::unique_pt
     : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
 
 AtomicSave::~AtomicSave() {
-  if (committed_ || failed_) return;
-  file_->fd.reset();
-  (void)::unlink(temporary_.c_str());
+  if (!committed_ && !failed_) discard_temporary();
 }
 
-std::string AtomicSave::fail(std::string text) {
+void AtomicSave::discard_temporary() {
   file_->fd.reset();
   (void)::unlink(temporary_.c_str());
-  failed_ = text;
-  return text;
 }
 
 std::optional<std::string> AtomicSave::write(const void* data, std::size_t size) {
-  if (failed_) return failed_;
-  if (committed_) return "the save is already complete";
+  if (auto refused = refuse_more()) return refused;
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t written = 0;
   while (written < size) {
@@ -303,8 +298,7 @@ void AtomicSave::File::wrote(std::uint64_t bytes) {
 }
 
 std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t length) {
-  if (failed_) return failed_;
-  if (committed_) return "the save is already complete";
+  if (auto refused = refuse_more()) return refused;
   off_t from = 0;
   bool kernel_copy = true;
   std::vector<unsigned char> buffer;

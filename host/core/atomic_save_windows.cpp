@@ -219,21 +219,16 @@ AtomicSave::AtomicSave(std::string target, std::string temporary, std::unique_pt
     : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
 
 AtomicSave::~AtomicSave() {
-  if (committed_ || failed_) return;
-  file_->handle.reset();
-  (void)::DeleteFileW(file_->paths.temporary.c_str());
+  if (!committed_ && !failed_) discard_temporary();
 }
 
-std::string AtomicSave::fail(std::string text) {
+void AtomicSave::discard_temporary() {
   file_->handle.reset();
   (void)::DeleteFileW(file_->paths.temporary.c_str());
-  failed_ = text;
-  return text;
 }
 
 std::optional<std::string> AtomicSave::write(const void* data, std::size_t size) {
-  if (failed_) return failed_;
-  if (committed_) return "the save is already complete";
+  if (auto refused = refuse_more()) return refused;
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t written = 0;
   while (written < size) {
@@ -247,8 +242,7 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
 }
 
 std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t length) {
-  if (failed_) return failed_;
-  if (committed_) return "the save is already complete";
+  if (auto refused = refuse_more()) return refused;
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(source));
   if (handle == INVALID_HANDLE_VALUE) return fail(system_error_text(ERROR_INVALID_HANDLE));
   std::vector<unsigned char> buffer;
