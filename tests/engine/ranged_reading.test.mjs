@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { loadEngine } from "./support/engine.mjs";
+import { writePdf } from "./support/pdf_writer.mjs";
 
 const pdfjs = await loadEngine();
 const CHUNK = 65536;
@@ -105,33 +106,23 @@ test("a document destroyed while pages wait for data finishes destroying", async
 
 test("a file of tens of megabytes reads in ranges: its far pages, and its bytes back whole", async () => {
   // Page 2's objects lie beyond 20 MB of unread padding.
-  const parts = ["%PDF-1.7\n"];
-  const offsets = [];
-  let length = parts[0].length;
-  const add = (num, body) => {
-    offsets[num] = length;
-    const text = `${num} 0 obj\n${body}\nendobj\n`;
-    parts.push(text);
-    length += text.length;
-  };
-  const page = (num, label) => {
-    const content = `BT /F1 24 Tf 72 700 Td (${label}) Tj ET`;
-    add(num, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents ${num + 1} 0 R >>`);
-    add(num + 1, `<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
-  };
-  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  add(2, "<< /Type /Pages /Kids [10 0 R 20 0 R] /Count 2 >>");
-  add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  page(10, "Near page");
-  const padding = "%".repeat(20 << 20);
-  add(5, `<< /Length ${padding.length} >>\nstream\n${padding}\nendstream`);
-  page(20, "Far page");
-  let xref = "xref\n0 22\n0000000000 65535 f \n";
-  for (let num = 1; num < 22; num++) {
-    xref += offsets[num] === undefined ? "0000000000 00000 f \n" : `${String(offsets[num]).padStart(10, "0")} 00000 n \n`;
-  }
-  parts.push(`${xref}trailer\n<< /Size 22 /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`);
-  const large = new Uint8Array(Buffer.from(parts.join(""), "latin1"));
+  const streamObject = (data) => `<< /Length ${data.length} >>\nstream\n${data}\nendstream`;
+  const page = (label, contents) => [
+    `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents ${contents} 0 R >>`,
+    streamObject(`BT /F1 24 Tf 72 700 Td (${label}) Tj ET`),
+  ];
+  const [near, nearContents] = page("Near page", 11);
+  const [far, farContents] = page("Far page", 21);
+  const large = writePdf(new Map([
+    [1, "<< /Type /Catalog /Pages 2 0 R >>"],
+    [2, "<< /Type /Pages /Kids [10 0 R 20 0 R] /Count 2 >>"],
+    [3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"],
+    [10, near],
+    [11, nearContents],
+    [12, streamObject("%".repeat(20 << 20))],
+    [20, far],
+    [21, farContents],
+  ]));
 
   const range = new SlowTransport(large, { delay: 0 });
   const task = pdfjs.getDocument({ range, rangeChunkSize: CHUNK, disableAutoFetch: true, verbosity: 0 });
