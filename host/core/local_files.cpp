@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <variant>
 
 #include "host/core/atomic_save.h"
 #include "host/core/local_paths.h"
@@ -52,40 +53,74 @@ std::optional<SaveBase> save_base(const CommandRequest& request, const PathGrant
   return base;
 }
 
+SaveTarget refused(std::string error) {
+  SaveTarget target;
+  target.error = std::move(error);
+  return target;
+}
+
 }  // namespace
 
 SaveTarget save_target(const CommandRequest& request, const PathGrants& grants) {
   const auto header = request.header("x-save-path");
-  if (!header) return {{}, "missing x-save-path header", {}};
+  if (!header) return refused("missing x-save-path header");
   std::string error;
   auto path = path_from_header(*header, error);
-  if (!path) return {{}, error, {}};
-  if (request.body_kind != CommandRequest::BodyKind::Bytes) return {{}, "expected binary body", {}};
+  if (!path) return refused(error);
+  if (request.body_kind != CommandRequest::BodyKind::Bytes) return refused("expected binary body");
   // An empty path fails in the save itself, before anything is written.
-  if (!path->empty() && !is_absolute_path(*path)) return {{}, "the save path must be absolute: " + *path, {}};
+  if (!path->empty() && !is_absolute_path(*path)) return refused("the save path must be absolute: " + *path);
   if (!path->empty() && !grants.may_write(*path)) {
-    return {{}, "saving to " + *path + " is not allowed: it was not chosen in the Save dialog", {}};
+    return refused("saving to " + *path + " is not allowed: it was not chosen in the Save dialog");
   }
   auto base = save_base(request, grants, error);
-  if (!error.empty()) return {{}, error, {}};
-  return {std::move(*path), std::nullopt, std::move(base)};
+  if (!error.empty()) return refused(error);
+  std::optional<std::string> replaces;
+  if (const auto version = request.header("x-save-replaces")) replaces = std::string(*version);
+  return {std::move(*path), std::nullopt, std::move(base), std::move(replaces)};
 }
 
+namespace {
+
+std::string changed_on_disk(const std::string& path) { return "the file changed on disk since it was opened: " + path; }
+
+// The bytes of the base's version: the file itself while it is that
+// version, else the version held since the page read it, unless the save
+// is about to replace the changed file.
+std::variant<UniqueFd, std::string> open_base(const SaveBase& base, const std::string& target,
+                                              const HeldVersions* held) {
+  OpenedFile current = open_regular_file(base.path);
+  if (current.fd && current.validator == base.validator) {
+    if (current.size < base.length) return changed_on_disk(base.path);
+    return std::move(current.fd);
+  }
+  if (held && !replaces_same_file(target, base.path)) {
+    if (UniqueFd kept = held->open(base.path, base.validator)) return kept;
+  }
+  return current.fd ? changed_on_disk(base.path) : current.error;
+}
+
+}  // namespace
+
 std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
-                                         const std::optional<SaveBase>& base) {
-  OpenedFile source;
+                                         const std::optional<SaveBase>& base, const HeldVersions* held,
+                                         const std::optional<std::string>& replaces) {
+  if (replaces) {
+    // Only a file that is there can be someone else's newer content.
+    const OpenedFile current = open_regular_file(path);
+    if (current.fd && current.validator != *replaces) return changed_on_disk(path);
+  }
+  UniqueFd source;
   if (base) {
-    source = open_regular_file(base->path);
-    if (!source.fd) return source.error;
-    if (source.validator != base->validator || source.size < base->length) {
-      return "the file changed on disk since it was opened: " + base->path;
-    }
+    auto opened = open_base(*base, path, held);
+    if (auto* error = std::get_if<std::string>(&opened)) return *error;
+    source = std::move(std::get<UniqueFd>(opened));
   }
   std::string error;
   const auto save = AtomicSave::begin(path, error);
   if (!save) return error;
   if (base) {
-    if (auto failed = save->copy_from(source.fd.get(), base->length)) return failed;
+    if (auto failed = save->copy_from(source.get(), base->length)) return failed;
   }
   std::vector<unsigned char> buffer(std::size_t{1} << 20);
   for (;;) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/core/commands.h"
+#include "host/core/held_versions.h"
 
 namespace velira {
 
@@ -47,6 +48,10 @@ class PathGrants {
 // and the version it read (x-save-base-validator, the entity tag the
 // local-file scheme sent). The saved file is then those bytes followed by
 // the body, copied by the host instead of crossing the bridge.
+//
+// A save over the file a page shows names the version it read
+// (x-save-replaces, the entity tag): a file another program changed since
+// is never overwritten.
 struct SaveBase {
   std::string path;
   std::uint64_t length = 0;
@@ -56,16 +61,22 @@ struct SaveTarget {
   std::string path;
   std::optional<std::string> error;
   std::optional<SaveBase> base;
+  std::optional<std::string> replaces;
 };
 SaveTarget save_target(const CommandRequest& request, const PathGrants& grants);
 
 // save_pdf for a checked target, its body streamed from `request.read_body`
 // into the temporary file: memory stays the same whatever the body's size.
 // Empty on success, otherwise the error text for the page.
-// With a base, its bytes are copied first, and only if the base is still
-// the version the page read ("the file changed on disk since it was opened").
+// With a base, its bytes are copied first: from the file when it is still
+// the version the page read, else from that version in `held` unless the
+// save would replace the changed file ("the file changed on disk since it
+// was opened"). With `replaces`, a target that exists must still be that
+// version.
 std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
-                                         const std::optional<SaveBase>& base = std::nullopt);
+                                         const std::optional<SaveBase>& base = std::nullopt,
+                                         const HeldVersions* held = nullptr,
+                                         const std::optional<std::string>& replaces = std::nullopt);
 
 // Whether saving to `target` replaces the file read through `open`: both
 // name the same directory entry once symbolic links and "." / ".." are

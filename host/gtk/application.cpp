@@ -90,7 +90,7 @@ class Application {
             gtk_application_new(std::string(config::kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE))),
         windows_(WindowEnvironment{app_.get(), nullptr, &grants_, options.automation, options.developer_extras}) {
     grants_.grant_read(first_paths);
-    register_routes(routes_, RouteContext{windows_, pending_, grants_, options.automation});
+    register_routes(routes_, RouteContext{windows_, pending_, grants_, held_, options.automation});
     g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);
   }
 
@@ -128,7 +128,7 @@ class Application {
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_scheme(web, config::kAppScheme, app_assets_scheme(context_.bundle));
     register_scheme(web, config::kCommandScheme, bridge_scheme(routes_));
-    register_scheme(web, config::kLocalFileScheme, local_files_scheme(grants_));
+    register_scheme(web, config::kLocalFileScheme, local_files_scheme(grants_, held_));
     if (options_.automation) allow_automation(windows_, web);
     windows_.set_web_context(web);
     for (const auto* settings : {&config::main_window(), &config::about_window()}) {
@@ -151,6 +151,7 @@ class Application {
   Options options_;
   PendingFiles pending_;
   PathGrants grants_;
+  HeldVersions held_;
   RouteTable routes_;
   GRef<GtkApplication> app_;
   WindowRegistry windows_;

@@ -106,10 +106,12 @@ void add_commands(RouteTable& routes, const RouteContext& context) {
   // off the event loop; saves run one at a time, in the order they came.
   routes.add(
       "save_pdf",
-      [&grants = context.grants](const CommandRequest& request, ReplyPtr reply) {
-        save_queue().push([&grants, request, reply] {
+      [&grants = context.grants, &held = context.held](const CommandRequest& request, ReplyPtr reply) {
+        save_queue().push([&grants, &held, request, reply] {
           const auto target = save_target(request, grants);
-          const auto error = target.error ? target.error : save_streamed(target.path, request.read_body, target.base);
+          const auto error = target.error ? target.error
+                                          : save_streamed(target.path, request.read_body, target.base, &held,
+                                                          target.replaces);
           if (error) {
             reply->reject(*error);
           } else {

@@ -16,6 +16,7 @@ struct RouteContext {
   const WindowRegistry& windows;
   PendingFiles& pending;
   PathGrants& grants;
+  const HeldVersions& held;  // the versions pages read, for saves of their edits
   bool automation = false;  // offers the tests' grant operation
 };
 

@@ -98,7 +98,7 @@ std::string file_content_type(const std::string& path) {
 
 class LocalFiles final : public SchemeHandler {
  public:
-  explicit LocalFiles(const PathGrants& grants) : grants_(grants) {}
+  LocalFiles(const PathGrants& grants, HeldVersions& held) : grants_(grants), held_(held) {}
 
   std::string_view methods() const override { return "GET, HEAD"; }
   bool for_app_pages_only() const override { return true; }
@@ -165,6 +165,9 @@ class LocalFiles final : public SchemeHandler {
       refuse(request, 412, "the file changed on disk since it was opened: " + job.path);
       return;
     }
+    // A reader's first request: the version it starts on stays at hand for
+    // saving its edits, whatever happens to the file meanwhile.
+    if (!expected) held_.hold(job.path, job.opened.validator, job.opened.fd.get());
     const RangeAnswer range = answer_range(request_header(request, "Range"), size);
     HeaderList headers = cors_headers(methods());
     headers.emplace_back("Accept-Ranges", "bytes");
@@ -182,6 +185,7 @@ class LocalFiles final : public SchemeHandler {
   }
 
   const PathGrants& grants_;
+  HeldVersions& held_;
 };
 
 }  // namespace
@@ -197,8 +201,8 @@ void register_scheme(WebKitWebContext* context, std::string_view scheme, std::un
 
 std::unique_ptr<SchemeHandler> app_assets_scheme(const Bundle& bundle) { return std::make_unique<AppAssets>(bundle); }
 
-std::unique_ptr<SchemeHandler> local_files_scheme(const PathGrants& grants) {
-  return std::make_unique<LocalFiles>(grants);
+std::unique_ptr<SchemeHandler> local_files_scheme(const PathGrants& grants, HeldVersions& held) {
+  return std::make_unique<LocalFiles>(grants, held);
 }
 
 }  // namespace velira

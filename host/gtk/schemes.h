@@ -38,6 +38,6 @@ void register_scheme(WebKitWebContext* context, std::string_view scheme, std::un
 std::unique_ptr<SchemeHandler> app_assets_scheme(const Bundle& bundle);
 // The local-file scheme behind hostBridge.fileUrl: granted paths only,
 // opened off the event loop, byte ranges read with pread.
-std::unique_ptr<SchemeHandler> local_files_scheme(const PathGrants& grants);
+std::unique_ptr<SchemeHandler> local_files_scheme(const PathGrants& grants, HeldVersions& held);
 
 }  // namespace velira

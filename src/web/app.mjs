@@ -78,6 +78,9 @@ export const PDFViewerApplication = {
   passwordPrompt: null,
   downloadManager: null,
   loadingBar: null,
+  // The version of the file the document was read from (the local-file
+  // scheme's entity tag), or null: a save over the file must find it unchanged.
+  fileVersion: null,
   store: null,
   url: "",
   baseUrl: "",
@@ -327,13 +330,16 @@ export const PDFViewerApplication = {
       enableXfa: AppOptions.get("enableXfa"),
       maxImageSize: AppOptions.get("maxImageSize"),
     };
+    let fileVersion = null;
     try {
       if (typeof url !== "string" || !url) throw new Error("No document to open.");
       if (isRangedUrl(url)) {
-        Object.assign(params, await openRangedSource(url, {
+        const { source, validator } = await openRangedSource(url, {
           chunkSize: params.rangeChunkSize,
           filename: this._docFilename || null,
-        }));
+        });
+        Object.assign(params, source);
+        fileVersion = validator;
       } else {
         params.url = url;
       }
@@ -348,6 +354,7 @@ export const PDFViewerApplication = {
 
     const loadingTask = (this.pdfLoadingTask = getDocument(params));
     this.transport = params.range ?? null;
+    this.fileVersion = fileVersion;
     if (this.transport) {
       // A file that vanishes or changes while open: the pages already drawn
       // stay, and the page module says once what happened.
@@ -591,6 +598,7 @@ export const PDFViewerApplication = {
     const hadDocument = !!this.pdfDocument;
     this.pdfDocument = null;
     this.transport = null;
+    this.fileVersion = null;
     this.store = null;
     this._outline = null;
     this._initialViewSet = false;
@@ -732,6 +740,9 @@ export const PDFViewerApplication = {
         written = true;
       }
       if (written) {
+        // The storage may think itself saved already, from an earlier save
+        // that failed after serialising: it would not say so again.
+        if (this.pdfDocument === pdfDocument) this._annotationStorageModified = false;
         this.eventBus.dispatch("veliradocumentsaved", { source: this });
       } else if (hadChanges && this.pdfDocument === pdfDocument) {
         // Serialising marked the changes saved; nothing was written.

@@ -19,6 +19,34 @@ export function retireEdits(tab) {
   tab.bookmarksDirty = false;
 }
 
+// The file changed on disk under the edits, and now has `numPages` pages.
+// An added bookmark names a page and a spot on it, which mean the same in
+// the new version while that page exists: it is kept. A deletion names an
+// item of the outline as it was, which may now be another item: it is
+// dropped. Gives how many edits were kept and how many dropped.
+export function carryEditsToChangedFile(tab, numPages) {
+  const bookmarks = tab.bookmarks ?? [];
+  const kept = bookmarks.filter((bookmark) => bookmark.pageIndex < numPages);
+  const dropped = bookmarks.length - kept.length + (tab.deletedOutline?.length ?? 0);
+  tab.bookmarks = kept;
+  tab.deletedOutline = [];
+  applyDirtyRule(tab);
+  return { kept: kept.length, dropped };
+}
+
+// What the user is told when carryEditsToChangedFile found edits; null when
+// there were none.
+export function changedFileNotice(name, { kept, dropped }) {
+  if (kept + dropped === 0) return null;
+  const count = (n, what) => `${n} ${what}${n === 1 ? "" : "s"}`;
+  const parts = [];
+  if (kept > 0) parts.push(`${count(kept, "unsaved bookmark")} ${kept === 1 ? "is" : "are"} kept`);
+  if (dropped > 0) {
+    parts.push(`${count(dropped, "bookmark change")} made for the earlier version ${dropped === 1 ? "was" : "were"} dropped`);
+  }
+  return `"${name}" changed on disk since it was opened: ${parts.join("; ")}.`;
+}
+
 // The save options for `tab`: fresh copies, null for what it lacks, and null
 // overall when it has no edits at all.
 export function saveOptionsFor(tab) {

@@ -3,8 +3,8 @@
 // nothing on disk): the open tabs in order, the active one and each tab's
 // unsaved bookmark edits with the fingerprint they belong to. When the host
 // reloads the page after a crash, the page reopens those tabs with their
-// edits; a file that changed on disk meanwhile retires its edits by the
-// usual fingerprint rule once it loads (outline_panel.mjs).
+// edits; a file that changed on disk meanwhile keeps what still applies to
+// it by the usual fingerprint rule once it loads (outline_panel.mjs).
 
 import { showNotice } from "./notices.mjs";
 import { activateTab, activeTabId, normPath, openPaths, tabs, updateChrome } from "./tab_manager.mjs";

@@ -14,8 +14,11 @@ export function formChangesPending(app = engine()) {
   return !!app?.pdfDocument && app._annotationStorageModified === true && app.pdfDocument.annotationStorage.size > 0;
 }
 
-export function saveQuestionText(tab, otherDirtyTabs = []) {
-  let text = `Save changes to "${tab.name}" before closing it?`;
+// `reloading`: the file is about to be read again from disk, not closed.
+export function saveQuestionText(tab, otherDirtyTabs = [], { reloading = false } = {}) {
+  let text = reloading
+    ? `Save changes to "${tab.name}" before loading it again from disk?`
+    : `Save changes to "${tab.name}" before closing it?`;
   if (otherDirtyTabs.length === 1) {
     text += `\n\nBookmark changes in "${otherDirtyTabs[0].name}" that were not saved will be lost.`;
   } else if (otherDirtyTabs.length > 1) {
@@ -29,10 +32,10 @@ export function saveQuestionText(tab, otherDirtyTabs = []) {
 // Don't Save drops the changes. True when the caller may go ahead.
 // A box that fails to show leaves the changes to the engine's own save on
 // close.
-export async function settleFormChanges(tab, otherDirtyTabs = []) {
+export async function settleFormChanges(tab, otherDirtyTabs = [], question = {}) {
   let answer;
   try {
-    answer = await globalThis.hostBridge.dialog.askToSave(saveQuestionText(tab, otherDirtyTabs), {
+    answer = await globalThis.hostBridge.dialog.askToSave(saveQuestionText(tab, otherDirtyTabs, question), {
       title: APP_NAME,
       kind: "warning",
     });

@@ -4,7 +4,16 @@
 // unsaved changes, a save row. The edits live in the tab records until a save
 // writes them into the file.
 
-import { applyDirtyRule, bookmarkItem, defaultTitle, fingerprintKey, pruneOutline, retireEdits } from "./bookmark_edits.mjs";
+import {
+  applyDirtyRule,
+  bookmarkItem,
+  carryEditsToChangedFile,
+  changedFileNotice,
+  defaultTitle,
+  fingerprintKey,
+  pruneOutline,
+} from "./bookmark_edits.mjs";
+import { showNotice } from "./notices.mjs";
 import { makeButton } from "./dom.mjs";
 import { activeTab, documentTabId, updateChrome } from "./tab_manager.mjs";
 
@@ -242,9 +251,11 @@ export function installOutlineHooks() {
     if (!tab || !pdfDocument) return;
     const key = fingerprintKey(pdfDocument.fingerprints);
     if (tab.lastFingerprint && tab.lastFingerprint !== key) {
-      // The file changed under the edits: they belonged to other bytes. The
-      // panel follows when the viewer's outline arrives ("outlineloaded").
-      retireEdits(tab);
+      // The file changed under the edits: what still applies to the new
+      // version stays, and the user hears what did not. The panel follows
+      // when the viewer's outline arrives ("outlineloaded").
+      const notice = changedFileNotice(tab.name, carryEditsToChangedFile(tab, pdfDocument.numPages));
+      if (notice) showNotice(notice);
       updateChrome();
     }
     tab.lastFingerprint = key;

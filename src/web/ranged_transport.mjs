@@ -107,8 +107,9 @@ class FetchRangeTransport extends PDFDataRangeTransport {
   }
 }
 
-// Resolves with the getDocument() source fields for `url`: { range } for a
-// file longer than the first chunk, else { data } holding the whole file.
+// Resolves with the getDocument() source fields for `url` ({ range } for a
+// file longer than the first chunk, else { data } holding the whole file)
+// and the version of the file read (`validator`, its entity tag, or null).
 export async function openRangedSource(url, { chunkSize = 65536, filename = null } = {}) {
   let response;
   try {
@@ -118,13 +119,14 @@ export async function openRangedSource(url, { chunkSize = 65536, filename = null
   }
   if (response.status === 416) {
     // An empty file: let the engine report it as an invalid PDF.
-    return { data: new Uint8Array(0) };
+    return { source: { data: new Uint8Array(0) }, validator: null };
   }
   if (response.status !== 206 && response.status !== 200) throw responseError(response, url);
   const head = new Uint8Array(await response.arrayBuffer());
   const length = response.status === 206 ? totalFromContentRange(response.headers.get("content-range")) : head.length;
-  if (!Number.isFinite(length) || head.length >= length) return { data: head };
-  const range = new FetchRangeTransport(url, length, head, filename, response.headers.get("etag"));
+  const validator = response.headers.get("etag");
+  if (!Number.isFinite(length) || head.length >= length) return { source: { data: head }, validator };
+  const range = new FetchRangeTransport(url, length, head, filename, validator);
   range.readAheadTail(chunkSize);
-  return { range };
+  return { source: { range }, validator };
 }

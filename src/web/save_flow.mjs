@@ -1,11 +1,12 @@
 // Saving into a file: the engine's viewer hands its bytes to veliraSaveFile,
 // which asks for a target in the native Save dialog (the tab's own file by
-// default), closes the document first when that file is the one the viewer
-// reads, has the host write the bytes atomically, and reloads the tab when
-// its own file was replaced.
+// default), has the host write the bytes atomically, and reloads the tab
+// when its own file was replaced. The document stays open until the new file
+// is in place (the host renames over a file being read), so a save that
+// fails leaves every edit where it was, still unsaved.
 
 import { retireEdits } from "./bookmark_edits.mjs";
-import { activateTab, activeTab, baseName, documentTab, normPath, queueEngineTask, showError, updateChrome } from "./tab_manager.mjs";
+import { activateTab, activeTab, baseName, documentTab, normPath, showError, updateChrome } from "./tab_manager.mjs";
 
 const TOAST_MS = 3000;
 let toastTimer = null;
@@ -45,6 +46,16 @@ export async function replacesTabFile(target, tab) {
   }
 }
 
+// The failure box's text: the host's words, and for a file another program
+// changed (which is never overwritten) what to do instead.
+export function saveFailureText(error) {
+  const why = String(error?.message || error);
+  const advice = why.startsWith("the file changed on disk since it was opened")
+    ? "\n\nYour changes are kept: save them to another file."
+    : "";
+  return `Couldn't save the PDF.\n\n${why}${advice}`;
+}
+
 const FILE_URL_PREFIX = "velira-file://localhost/";
 
 // The headers that let the host copy the loaded file's bytes ahead of the
@@ -68,28 +79,36 @@ export async function veliraSaveFile(data, suggestedName, { base = null } = {}) 
   });
   if (typeof target !== "string" || !target) return false;
   const sameFile = await replacesTabFile(target, tab);
-  // A save run by the document's own close needs no close of its own (and
-  // must not wait for the queue it runs in); nor does it reload a tab that is
-  // no longer shown.
+  // A save run by the document's own close does not reload a tab that is no
+  // longer shown.
   const closing = !!engine()?._savingBeforeClose;
+  // Once the new file is in place the old one can no longer be read: the
+  // reload that follows replaces the document, so its reads failing
+  // meanwhile are no news to the user.
+  const transport = sameFile ? engine()?.transport : null;
+  const reportReadFailure = transport?.onReadFailure ?? null;
+  if (transport) transport.onReadFailure = null;
   try {
-    if (sameFile && !closing) {
-      await queueEngineTask((app) => app.close().catch(() => {}));
-    }
     const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
     const fromBase = baseHeaders(base);
     if (base && !fromBase) throw new Error(`the loaded bytes of ${base.url} cannot be copied`);
     const headers = { "x-save-path": encodeURIComponent(target), ...fromBase };
+    // Never over a file another program changed since it was read.
+    const version = sameFile ? engine()?.fileVersion : null;
+    if (version) headers["x-save-replaces"] = version;
     await globalThis.hostBridge.invoke("save_pdf", bytes, { headers });
   } catch (error) {
     console.error("Velira PDF: save failed", error);
-    showError(`Couldn't save the PDF.\n\n${error?.message || error}`);
-    if (sameFile && !closing) activateTab(tab.id, { reload: true });
+    if (transport && engine()?.transport === transport) transport.onReadFailure = reportReadFailure;
+    showError(saveFailureText(error));
     return false;
   }
   showToast(`Saved ${baseName(target)}`);
   if (sameFile) {
+    // Every edit is part of the file now: the reload drops nothing, so it
+    // asks nothing.
     retireEdits(tab);
+    if (engine()) engine()._annotationStorageModified = false;
     updateChrome();
     if (!closing) activateTab(tab.id, { reload: true });
   }

@@ -139,15 +139,15 @@ export function tabWithFormChanges() {
 // changes: at once when there are none, after the question otherwise, never
 // when the user cancels. `go` hears whether the question was asked. One
 // question at a time: a request made while it is up waits for the answer,
-// then looks again.
-function whenChangesSettled(go) {
+// then looks again. `question` words the question (see saveQuestionText).
+function whenChangesSettled(go, question = {}) {
   if (!questionUp && !activeDocumentHasChanges()) return Promise.resolve(go(false));
   const run = decisions.then(async () => {
     if (!activeDocumentHasChanges()) return go(false);
     questionUp = true;
     let goAhead = false;
     try {
-      goAhead = await settleFormChanges(activeTab());
+      goAhead = await settleFormChanges(activeTab(), [], question);
     } catch (error) {
       console.error("Velira PDF: unsaved changes", error);
     } finally {
@@ -174,7 +174,7 @@ function showTab(id) {
 export function activateTab(id, { reload = false } = {}) {
   if (!tabs.some((candidate) => candidate.id === id)) return Promise.resolve();
   if (id === activeTabId && !reload) return Promise.resolve();
-  return whenChangesSettled(() => showTab(id));
+  return whenChangesSettled(() => showTab(id), { reloading: reload && id === activeTabId });
 }
 
 function removeTab(id) {

@@ -252,7 +252,7 @@ describe("bookmarks", () => {
       await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
       await app.waitFor(() => window.__messages.length === 1);
       assert.deepEqual(await app.run(() => window.__messages), ["Couldn't save the PDF.\n\nPermission denied (os error 13)"]);
-      // The document the save closed is back, with the edits still pending.
+      // The document stays open, with the edits still pending.
       await waitShown(app, file("read-only.pdf"));
       await app.waitFor(() => document.getElementById("vlSaveBookmarksRow"));
       const { dirty, bookmarks } = await state();
@@ -282,7 +282,7 @@ describe("bookmarks", () => {
     }
   });
 
-  test("edits wait through a switch, but a file changed on disk meanwhile retires them", async () => {
+  test("edits wait through a switch; a file changed on disk meanwhile keeps them and says so", async () => {
     await openTab("changing.pdf");
     await addBookmark("Before");
     await openTab("plain.pdf");
@@ -297,9 +297,12 @@ describe("bookmarks", () => {
       activateTab(tabs.find((tab) => tab.name === "changing.pdf").id);
     });
     await waitShown(app, file("changing.pdf"));
-    await app.waitFor(() => PDFViewerApplication.pdfDocument.numPages === 4 && document.getElementById("vlAddBookmarkRow"));
-    assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
-    assert.equal(await app.run(() => document.getElementById("vlSaveBookmarksRow")), null);
+    await app.waitFor(() => PDFViewerApplication.pdfDocument.numPages === 4 && document.getElementById("vlSaveBookmarksRow"));
+    const { dirty, bookmarks } = await state();
+    assert.deepEqual([dirty, bookmarks.map((b) => b.title)], [true, ["Before"]]);
+    assert.deepEqual(await app.run(() => [...document.querySelectorAll(".veliraNoticeText")].map((n) => n.textContent)), [
+      '"changing.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept.',
+    ]);
   });
 
   test("a nested item's toggler acts once, however often the panel was drawn again", async () => {
@@ -346,7 +349,7 @@ describe("bookmarks", () => {
     assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
   });
 
-  test("a file read in ranges: the host copies its bytes ahead of the update, and refuses a file changed since", async () => {
+  test("a file read in ranges: the host copies its bytes ahead of the update; changed since, it is not overwritten but the edits still save elsewhere", async () => {
     const before = fs.readFileSync(file("large.pdf"));
     await openTab("large.pdf");
     assert.ok(await app.run(() => !!PDFViewerApplication.transport?.validator), "read in ranges, with a version tag");
@@ -362,19 +365,33 @@ describe("bookmarks", () => {
       assert.ok(check.ok, check.output);
       assert.deepEqual(fileOutline("large.pdf").map((item) => item.title), ["Appended"]);
 
-      // The file replaced on disk after it was opened: the save is refused
-      // and the file on disk stays as the other program left it.
+      // The file replaced on disk after it was opened: a save over it is
+      // refused and the file stays as the other program left it; the edits
+      // stay, and a save to another file writes them on the bytes loaded.
+      const loaded = fs.readFileSync(file("replaced.pdf"));
       await openTab("replaced.pdf");
-      await addBookmark("Lost");
-      makeDocument(file("replaced.pdf"), { pages: 5, hole: 3 * 1024 * 1024, id: "a newer version" });
+      await addBookmark("Rescued");
+      makeDocument(file("replaced.new"), { pages: 5, hole: 3 * 1024 * 1024, id: "a newer version" });
+      fs.renameSync(file("replaced.new"), file("replaced.pdf"));
       const replaced = fs.readFileSync(file("replaced.pdf"));
-      await answerDialogs(file("large.pdf"));
+      await answerDialogs(file("replaced.pdf"));
       await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
       await app.waitFor(() => window.__messages.length === 1);
-      assert.deepEqual(await app.run(() => window.__messages), [`Couldn't save the PDF.\n\nthe file changed on disk since it was opened: ${file("replaced.pdf")}`]);
-      assert.ok(fs.readFileSync(file("large.pdf")).equals(saved), "the target is untouched");
+      assert.deepEqual(await app.run(() => window.__messages), [
+        `Couldn't save the PDF.\n\nthe file changed on disk since it was opened: ${file("replaced.pdf")}\n\nYour changes are kept: save them to another file.`,
+      ]);
       assert.ok(fs.readFileSync(file("replaced.pdf")).equals(replaced));
       assert.equal((await state()).dirty, true, "the edits are kept");
+
+      await app.grant([file("rescued.pdf")], { write: true });
+      await answerDialogs(file("rescued.pdf"));
+      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved rescued.pdf");
+      const rescued = fs.readFileSync(file("rescued.pdf"));
+      assert.ok(rescued.subarray(0, loaded.length).equals(loaded), "the version loaded comes first");
+      const rescuedCheck = qpdfCheck(rescued);
+      assert.ok(rescuedCheck.ok, rescuedCheck.output);
+      assert.deepEqual(fileOutline("rescued.pdf").map((item) => item.title), ["Rescued"]);
     } finally {
       await restoreDialogs();
     }

@@ -1,6 +1,7 @@
 // A web process that dies takes nothing the host could keep: the page comes
 // back with its tabs in order, the active one and the unsaved bookmark
-// edits (edits of a file changed on disk meanwhile retire once it loads),
+// edits (of a file changed on disk meanwhile, those that still apply once it
+// loads),
 // and says so in a notice; a second crash within a minute asks in a native
 // box whether to reload instead of leaving a blank window.
 import assert from "node:assert/strict";
@@ -110,9 +111,10 @@ describe("after the web process crashes", () => {
     killWebProcesses(session.pid);
     await waitUntil(async () => (await footBrightness()) < 0.3, { what: "the notice", timeoutMs: 30000 });
     await waitTitle("* b.pdf — Velira PDF");
-    // Next: c.pdf, other bytes now, whose edits retire as it loads; then a.pdf with its own.
+    // Next: c.pdf, other bytes now, whose bookmark still names a page of
+    // them and so stays; then a.pdf with its own.
     await session.desktop.keys(session.mainWindow, "ctrl+Tab");
-    await waitTitle("c.pdf — Velira PDF");
+    await waitTitle("* c.pdf — Velira PDF");
     await session.desktop.keys(session.mainWindow, "ctrl+Tab");
     await waitTitle("* a.pdf — Velira PDF");
   });

@@ -1,6 +1,8 @@
 // Unsaved form changes in the real program: a tab switch, a tab close and
 // the window's close ask Save, Don't Save or Cancel in a native box before
-// anything moves; each answer is checked on the files with qpdf.
+// anything moves; a save that fails, or would overwrite a file another
+// program changed, keeps every change. Each outcome is checked on the files
+// with qpdf.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -10,7 +12,7 @@ import { Key } from "selenium-webdriver";
 import { tempDir } from "../lib/app.mjs";
 import { pause, startOnDesktop, waitUntil } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
-import { activeName, waitShown } from "../lib/tabs.mjs";
+import { activeName, dialogsSeen, recordDialogs, waitShown } from "../lib/tabs.mjs";
 
 describe("unsaved form changes", () => {
   let desktop;
@@ -36,8 +38,8 @@ describe("unsaved form changes", () => {
     const qdf = execFileSync("qpdf", ["--qdf", "--object-streams=disable", file(name), "-"]).toString("latin1");
     return /\/T \(name\)[^]*?\/V \(([^)]*)\)|\/V \(([^)]*)\)[^]*?\/T \(name\)/.exec(qdf)?.slice(1).find(Boolean) ?? null;
   };
-  const fillField = async (text) => {
-    await waitShown(app, file("form.pdf"));
+  const fillField = async (text, name = "form.pdf") => {
+    await waitShown(app, file(name));
     await app.waitFor(() => document.querySelector(".annotationLayer input"));
     const input = await app.driver.findElement({ css: ".annotationLayer input" });
     await input.click();
@@ -60,6 +62,18 @@ describe("unsaved form changes", () => {
     await desktop.keys(box, key);
     await waitUntil(async () => !(await desktop.isShown(pid, box)), { what: "the question to close" });
   };
+  const fieldShown = () => app.run(() => document.querySelector(".annotationLayer input")?.value);
+  // Ctrl+S with the Save dialog answering `target`.
+  const saveTo = async (target) => {
+    await app.grant([target], { write: true });
+    await app.run((target) => {
+      window.__realSave ??= hostBridge.dialog.save;
+      hostBridge.dialog.save = async () => target;
+    }, target);
+    await app.run(() => document.getElementById("viewerContainer").focus());
+    await desktop.keys(mainWindow, "ctrl+s");
+  };
+  const messages = async () => (await dialogsSeen(app)).map((d) => d.text);
   const stillPending = () => app.run(() => PDFViewerApplication._annotationStorageModified && PDFViewerApplication.pdfDocument.annotationStorage.size > 0);
 
   test("a tab switch asks first: Cancel stays, Don't Save drops the changes, Save writes them", async () => {
@@ -100,6 +114,64 @@ describe("unsaved form changes", () => {
     execFileSync("qpdf", ["--check", file("filled.pdf")]);
     assert.equal(fieldValue("filled.pdf"), "Saved");
     assert.equal(fieldValue("form.pdf"), null);
+  });
+
+  test("a save over the tab's own file that fails keeps the filled field; once the cause is gone it writes it", async () => {
+    makeDocument(file("locked.pdf"), { pages: 1, form: true });
+    fs.chmodSync(file("locked.pdf"), 0o444);
+    const before = fs.readFileSync(file("locked.pdf"));
+    assert.equal((await app.launchAgain([file("locked.pdf")])).code, 0);
+    await fillField("Kept", "locked.pdf");
+    await recordDialogs(app);
+    try {
+      await saveTo(file("locked.pdf"));
+      await app.waitFor(() => window.__dialogs.length === 1);
+      assert.deepEqual(await messages(), ["Couldn't save the PDF.\n\nPermission denied (os error 13)"]);
+      await pause(500);
+      assert.equal(await fieldShown(), "Kept", "the field still shows the value");
+      assert.equal(await stillPending(), true, "still unsaved");
+      assert.equal(await desktop.xdotool("getwindowname", mainWindow), "* locked.pdf — Velira PDF");
+      assert.ok(fs.readFileSync(file("locked.pdf")).equals(before));
+
+      fs.chmodSync(file("locked.pdf"), 0o644);
+      await saveTo(file("locked.pdf"));
+      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved locked.pdf");
+      execFileSync("qpdf", ["--check", file("locked.pdf")]);
+      assert.equal(fieldValue("locked.pdf"), "Kept");
+    } finally {
+      await app.run(() => {
+        hostBridge.dialog.save = window.__realSave;
+      });
+    }
+  });
+
+  test("a small file another program replaced is not overwritten; the changes go to another file", async () => {
+    makeDocument(file("small.pdf"), { pages: 1, form: true });
+    assert.equal((await app.launchAgain([file("small.pdf")])).code, 0);
+    await fillField("Mine", "small.pdf");
+    // The other program writes a new file and renames it into place.
+    makeDocument(file("small.new"), { pages: 2, id: "the other program's" });
+    fs.renameSync(file("small.new"), file("small.pdf"));
+    const theirs = fs.readFileSync(file("small.pdf"));
+    await recordDialogs(app);
+    try {
+      await saveTo(file("small.pdf"));
+      await app.waitFor(() => window.__dialogs.length === 1);
+      assert.deepEqual(await messages(), [
+        `Couldn't save the PDF.\n\nthe file changed on disk since it was opened: ${file("small.pdf")}\n\nYour changes are kept: save them to another file.`,
+      ]);
+      assert.ok(fs.readFileSync(file("small.pdf")).equals(theirs), "the other program's file stays");
+      assert.equal(await stillPending(), true);
+
+      await saveTo(file("mine.pdf"));
+      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved mine.pdf");
+      execFileSync("qpdf", ["--check", file("mine.pdf")]);
+      assert.equal(fieldValue("mine.pdf"), "Mine");
+    } finally {
+      await app.run(() => {
+        hostBridge.dialog.save = window.__realSave;
+      });
+    }
   });
 
   test("closing the window with a filled field asks the same question; Cancel keeps the window", async () => {

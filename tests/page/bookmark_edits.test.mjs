@@ -1,6 +1,14 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { applyDirtyRule, bookmarkItem, fingerprintKey, pruneOutline, saveOptionsFor } from "../../src/web/bookmark_edits.mjs";
+import {
+  applyDirtyRule,
+  bookmarkItem,
+  carryEditsToChangedFile,
+  changedFileNotice,
+  fingerprintKey,
+  pruneOutline,
+  saveOptionsFor,
+} from "../../src/web/bookmark_edits.mjs";
 
 const item = (title, items = []) => ({ title, dest: `#${title}`, bold: true, count: items.length, items });
 const outline = [item("A", [item("A1"), item("A2", [item("A2x")])]), item("B"), item("C", [item("C1")])];
@@ -74,4 +82,22 @@ test("a bookmark shows its title or its page, and links to its place keeping the
 test("fingerprint keys join with a bar, a missing second one as empty text", () => {
   assert.equal(fingerprintKey(["ab", "cd"]), "ab|cd");
   assert.equal(fingerprintKey(["ab", null]), "ab|");
+});
+
+test("a file changed under the edits keeps the bookmarks whose page still exists, drops deletions, and says so", () => {
+  const cases = [
+    // bookmarks' pages, deletions, pages now → kept, dropped, notice
+    [[0, 3], [], 5, 2, 0, '"a.pdf" changed on disk since it was opened: 2 unsaved bookmarks are kept.'],
+    [[0, 3], [[1]], 2, 1, 2, '"a.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept; 2 bookmark changes made for the earlier version were dropped.'],
+    [[], [[0, 1]], 9, 0, 1, '"a.pdf" changed on disk since it was opened: 1 bookmark change made for the earlier version was dropped.'],
+    [[], [], 9, 0, 0, null],
+  ];
+  for (const [pages, deletions, numPages, kept, dropped, notice] of cases) {
+    const tab = { bookmarks: pages.map((pageIndex) => ({ title: "", pageIndex })), deletedOutline: deletions };
+    const outcome = carryEditsToChangedFile(tab, numPages);
+    assert.deepEqual(outcome, { kept, dropped });
+    assert.deepEqual(tab.bookmarks.map((b) => b.pageIndex), pages.filter((p) => p < numPages));
+    assert.deepEqual([tab.deletedOutline, tab.bookmarksDirty], [[], kept > 0]);
+    assert.equal(changedFileNotice("a.pdf", outcome), notice);
+  }
 });

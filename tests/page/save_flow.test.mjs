@@ -1,12 +1,13 @@
 // The page's save function against a stand-in host and engine: which file it
-// proposes, the close before overwriting the tab's own file, and what a
-// failed or cancelled save leaves behind.
+// proposes, the version it names when overwriting the tab's own file (which
+// stays open until the new file is in place), and what a failed or cancelled
+// save leaves behind.
 
 import assert from "node:assert/strict";
 import { beforeEach, mock, test } from "node:test";
 import { installStandIns } from "./support/stand_ins.mjs";
 
-const { log, host } = installStandIns();
+const { log, host, engine } = installStandIns();
 
 const tm = await import("../../src/web/tab_manager.mjs");
 const { showToast, veliraSaveFile } = await import("../../src/web/save_flow.mjs");
@@ -19,17 +20,17 @@ beforeEach(async () => {
   await settled();
   Object.assign(tm.activeTab(), { bookmarks: [{ title: "x", pageIndex: 0 }], bookmarksDirty: true });
   Object.assign(host, { target: null, writeError: null });
+  engine.fileVersion = '"7-42"';
   log.length = 0;
 });
 
-test("the tab's own file, in any case or slash: closed first, written, edits retired, tab reloaded", async () => {
+test("the tab's own file, in any case or slash: written over the version read, edits retired, tab reloaded", async () => {
   host.target = "c:/docs/REPORT.pdf";
   assert.equal(await veliraSaveFile(bytes, "Report.pdf"), true);
   await settled();
   assert.deepEqual(log, [
     "dialog C:\\Docs\\Report.pdf",
-    "close",
-    "save_pdf c:/docs/REPORT.pdf 4",
+    'save_pdf c:/docs/REPORT.pdf 4 replacing "7-42"',
     "close",
     "open file:C:\\Docs\\Report.pdf",
   ]);
@@ -38,20 +39,24 @@ test("the tab's own file, in any case or slash: closed first, written, edits ret
   assert.equal(document.getElementById("veliraToast").textContent, "Saved REPORT.pdf");
 });
 
-test("a failed write says why, reopens the document and keeps the edits", async () => {
+test("a failed write says why and leaves the document open with every edit", async () => {
   host.target = "C:\\Docs\\Report.pdf";
-  host.writeError = "Permission denied (os error 13)";
-  assert.equal(await veliraSaveFile(bytes.buffer, "Report.pdf"), false);
-  await settled();
-  assert.deepEqual(log.slice(1), [
-    "close",
-    "save_pdf C:\\Docs\\Report.pdf 4",
-    "message Couldn't save the PDF.\n\nPermission denied (os error 13)",
-    "close",
-    "open file:C:\\Docs\\Report.pdf",
-  ]);
-  assert.equal(tm.activeTab().bookmarksDirty, true);
-  assert.equal(tm.activeTab().bookmarks.length, 1);
+  for (const [error, text] of [
+    ["Permission denied (os error 13)", "Permission denied (os error 13)"],
+    ["No space left on device (os error 28)", "No space left on device (os error 28)"],
+    [
+      "the file changed on disk since it was opened: C:\\Docs\\Report.pdf",
+      "the file changed on disk since it was opened: C:\\Docs\\Report.pdf\n\nYour changes are kept: save them to another file.",
+    ],
+  ]) {
+    log.length = 0;
+    host.writeError = error;
+    assert.equal(await veliraSaveFile(bytes.buffer, "Report.pdf"), false);
+    await settled();
+    assert.deepEqual(log.slice(1), ['save_pdf C:\\Docs\\Report.pdf 4 replacing "7-42"', `message Couldn't save the PDF.\n\n${text}`]);
+    assert.equal(tm.activeTab().bookmarksDirty, true);
+    assert.equal(tm.activeTab().bookmarks.length, 1);
+  }
 });
 
 test("another file is written without closing anything; a cancel writes nothing", async () => {
@@ -72,8 +77,7 @@ test("a target that is the tab's file under another name counts as its own file"
   assert.equal(await veliraSaveFile(bytes, "Report.pdf"), true);
   await settled();
   assert.deepEqual(log.slice(1), [
-    "close",
-    "save_pdf /home/u/report-link.pdf 4",
+    'save_pdf /home/u/report-link.pdf 4 replacing "7-42"',
     "close",
     "open file:C:\\Docs\\Report.pdf",
   ]);

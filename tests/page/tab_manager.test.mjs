@@ -292,7 +292,7 @@ test("unsaved form changes: one question before a switch, close or reload; each 
   const reload = tm.activateTab(tm.activeTab().id, { reload: true });
   const second = tm.activateTab(other.id);
   await Promise.all([reload, second]);
-  assert.equal(host.messages.length, 1);
+  assert.deepEqual(host.messages.map((m) => m.text), ['Save changes to "form.pdf" before loading it again from disk?']);
   assert.equal(tm.activeTab(), other);
 });
 

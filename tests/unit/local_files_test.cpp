@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,70 @@ TEST_F(RegularFile, ASaveOnABaseCopiesItsBytesThenTheBodyAndRefusesAChangedBase)
   const SaveBase gone{dir_ + "/gone.pdf", 3, "\"1\""};
   EXPECT_EQ(save_streamed(dir_ + "/copy.pdf", body("x"), gone).value_or(""), "No such file or directory: " + dir_ + "/gone.pdf");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
+}
+
+TEST_F(RegularFile, AVersionHeldSinceItWasReadSurvivesItsReplacementButIsNeverWrittenOverTheNewFile) {
+  const std::string original = dir_ + "/doc.pdf";
+  const std::string copy = dir_ + "/copy.pdf";
+  test::write_file(original, "%PDF-1.7 loaded bytes\n");
+  HeldVersions held(2);
+  const SaveBase base{original, 22, [&] {
+    OpenedFile opened = open_regular_file(original);
+    held.hold(original, opened.validator, opened.fd.get());
+    return opened.validator;
+  }()};
+  const auto body = [](std::string text) {
+    return BodyReader([text, sent = false](void* buffer, std::size_t size) mutable -> std::optional<std::size_t> {
+      if (sent) return 0;
+      sent = true;
+      std::memcpy(buffer, text.data(), std::min(size, text.size()));
+      return std::min(size, text.size());
+    });
+  };
+  // Another program puts a new file in its place.
+  test::write_file(original + ".new", "%PDF-1.7 someone else's\n");
+  ASSERT_EQ(std::rename((original + ".new").c_str(), original.c_str()), 0);
+  const auto changed = "the file changed on disk since it was opened: " + original;
+
+  EXPECT_EQ(save_streamed(original, body("edits\n"), base, &held).value_or(""), changed);
+  EXPECT_EQ(save_streamed(copy, body("edits\n"), base).value_or(""), changed);  // nothing held
+  ASSERT_EQ(save_streamed(copy, body("edits\n"), base, &held).value_or(""), "");
+  EXPECT_EQ(test::read_file(copy), "%PDF-1.7 loaded bytes\nedits\n");
+  EXPECT_EQ(test::read_file(original), "%PDF-1.7 someone else's\n");
+
+  // Deleted: the held version is still there to copy from.
+  ASSERT_EQ(std::remove(original.c_str()), 0);
+  ASSERT_EQ(save_streamed(copy, body("again\n"), base, &held).value_or(""), "");
+  EXPECT_EQ(test::read_file(copy), "%PDF-1.7 loaded bytes\nagain\n");
+
+  // Only the most recent versions stay held.
+  test::write_file(dir_ + "/a.pdf", "a");
+  test::write_file(dir_ + "/b.pdf", "b");
+  for (const char* name : {"/a.pdf", "/b.pdf"}) {
+    OpenedFile opened = open_regular_file(dir_ + name);
+    held.hold(dir_ + name, opened.validator, opened.fd.get());
+  }
+  EXPECT_FALSE(held.open(original, base.validator));
+  EXPECT_TRUE(held.open(dir_ + "/a.pdf", open_regular_file(dir_ + "/a.pdf").validator));
+}
+
+TEST_F(RegularFile, ASaveThatNamesTheVersionItReplacesRefusesAFileChangedSince) {
+  const std::string file = dir_ + "/small.pdf";
+  test::write_file(file, "%PDF-1.7 as loaded\n");
+  const std::string loaded = open_regular_file(file).validator;
+  const BodyReader nothing;
+  ASSERT_EQ(save_streamed(file, nothing, std::nullopt, nullptr, loaded).value_or(""), "");
+  EXPECT_EQ(test::read_file(file), "");
+
+  test::write_file(file + ".new", "%PDF-1.7 someone else's\n");
+  ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+  EXPECT_EQ(save_streamed(file, nothing, std::nullopt, nullptr, loaded).value_or(""),
+            "the file changed on disk since it was opened: " + file);
+  EXPECT_EQ(test::read_file(file), "%PDF-1.7 someone else's\n");
+
+  // Gone: nobody's content is lost by writing it again.
+  ASSERT_EQ(std::remove(file.c_str()), 0);
+  EXPECT_EQ(save_streamed(file, nothing, std::nullopt, nullptr, loaded).value_or(""), "");
 }
 
 }  // namespace

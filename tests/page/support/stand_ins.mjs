@@ -22,7 +22,8 @@ export function installStandIns({ describeSave = (options) => options.defaultPat
       message: async (text) => log.push(`message ${text}`),
     },
     invoke: async (command, bytes, { headers }) => {
-      log.push(`${command} ${decodeURIComponent(headers["x-save-path"])} ${describeBytes(bytes)}`);
+      const replaces = headers["x-save-replaces"] ? ` replacing ${headers["x-save-replaces"]}` : "";
+      log.push(`${command} ${decodeURIComponent(headers["x-save-path"])} ${describeBytes(bytes)}${replaces}`);
       if (host.writeError) throw host.writeError;
       return null;
     },
