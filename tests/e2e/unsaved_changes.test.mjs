@@ -73,6 +73,17 @@ describe("unsaved form changes", () => {
     await app.run(() => document.getElementById("viewerContainer").focus());
     await desktop.keys(mainWindow, "ctrl+s");
   };
+  const restoreSaveDialog = () =>
+    app.run(() => {
+      hostBridge.dialog.save = window.__realSave;
+    });
+  // Saved to `name` in the folder, said so, and the file holds `value`.
+  const savedWithField = async (name, value) => {
+    await saveTo(file(name));
+    await app.waitFor((name) => document.getElementById("veliraToast")?.textContent === `Saved ${name}`, { args: [name] });
+    execFileSync("qpdf", ["--check", file(name)]);
+    assert.equal(fieldValue(name), value);
+  };
   const messages = async () => (await dialogsSeen(app)).map((d) => d.text);
   const stillPending = () => app.run(() => PDFViewerApplication._annotationStorageModified && PDFViewerApplication.pdfDocument.annotationStorage.size > 0);
 
@@ -134,14 +145,9 @@ describe("unsaved form changes", () => {
       assert.ok(fs.readFileSync(file("locked.pdf")).equals(before));
 
       fs.chmodSync(file("locked.pdf"), 0o644);
-      await saveTo(file("locked.pdf"));
-      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved locked.pdf");
-      execFileSync("qpdf", ["--check", file("locked.pdf")]);
-      assert.equal(fieldValue("locked.pdf"), "Kept");
+      await savedWithField("locked.pdf", "Kept");
     } finally {
-      await app.run(() => {
-        hostBridge.dialog.save = window.__realSave;
-      });
+      await restoreSaveDialog();
     }
   });
 
@@ -163,14 +169,9 @@ describe("unsaved form changes", () => {
       assert.ok(fs.readFileSync(file("small.pdf")).equals(theirs), "the other program's file stays");
       assert.equal(await stillPending(), true);
 
-      await saveTo(file("mine.pdf"));
-      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved mine.pdf");
-      execFileSync("qpdf", ["--check", file("mine.pdf")]);
-      assert.equal(fieldValue("mine.pdf"), "Mine");
+      await savedWithField("mine.pdf", "Mine");
     } finally {
-      await app.run(() => {
-        hostBridge.dialog.save = window.__realSave;
-      });
+      await restoreSaveDialog();
     }
   });
 
