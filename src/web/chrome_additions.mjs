@@ -5,8 +5,7 @@
 
 import { makeButton } from "./dom.mjs";
 import { quietly } from "./tab_manager.mjs";
-
-const SIDEBAR_VIEW_OUTLINE = 2;
+import { SidebarView } from "./views_manager.mjs";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const BOOKMARK_PATH =
@@ -37,7 +36,7 @@ export function addBookmarksButton() {
     className: "toolbarButton",
     title: "Bookmarks",
     label: "Bookmarks",
-    onClick: () => window.PDFViewerApplication?.viewsManager?.switchView(SIDEBAR_VIEW_OUTLINE, true),
+    onClick: () => window.PDFViewerApplication?.viewsManager?.switchView(SidebarView.OUTLINE, true),
   });
   button.id = "veliraAddBookmark";
   const svg = document.createElementNS(SVG_NS, "svg");

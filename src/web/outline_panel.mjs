@@ -16,8 +16,7 @@ import {
 import { showNotice } from "./notices.mjs";
 import { makeButton } from "./dom.mjs";
 import { activeTab, documentTabId, updateChrome } from "./tab_manager.mjs";
-
-const SIDEBAR_VIEW_OUTLINE = 2;
+import { SidebarView } from "./views_manager.mjs";
 
 let suppressOutlineLoaded = false;
 let outlineRenderToken = 0;
@@ -238,7 +237,7 @@ export async function addBookmark() {
     top: number(location?.top),
   });
   markBookmarksDirty(tab);
-  app.viewsManager?.switchView(SIDEBAR_VIEW_OUTLINE, true);
+  app.viewsManager?.switchView(SidebarView.OUTLINE, true);
   await renderMergedOutline();
   beginBookmarkRename(tab, tab.bookmarks.length - 1);
 }

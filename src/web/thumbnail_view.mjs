@@ -8,6 +8,8 @@
 // the same size) and is drawn again when it comes back, so what a long
 // document's thumbnails hold is bounded by the few around the view.
 
+import { RenderingStates } from "./pdf_viewer.mjs";
+
 const THUMBNAIL_WIDTH = 120;
 // Drawn within DRAW_MARGIN of sight, released beyond KEEP_MARGIN: the gap
 // keeps a thumbnail scrolled a little back and forth from being redrawn.
@@ -288,7 +290,7 @@ export const ThumbnailViewModule = {
       views: app.viewsManager,
       mainViewBusy: () => {
         const view = app.pdfViewer.getPageView(app.pdfViewer.currentPageNumber - 1);
-        return !!view && view.renderingState !== 3; // RenderingStates.FINISHED
+        return !!view && view.renderingState !== RenderingStates.FINISHED;
       },
     });
     app.pdfThumbnailViewer = viewer;
