@@ -8,6 +8,8 @@ if(NOT EXISTS ${VELIRA_PDFJS_DIR}/build/pdf.mjs)
 endif()
 
 set(VELIRA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+# The version every part of the program reports: the project's own.
+configure_file(${CMAKE_SOURCE_DIR}/config/version.h.in ${VELIRA_GENERATED_DIR}/velira_version.h @ONLY)
 # The blob is assembled into an ELF object, or a COFF one for Windows.
 if(WIN32)
   set(VELIRA_BUNDLE_OBJECT_FORMAT coff)

@@ -4,6 +4,7 @@
 
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(VELIRA_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
+set(VELIRA_APP_ID com.velirastudio.velirapdf)
 file(MAKE_DIRECTORY ${VELIRA_PACKAGING_DIR})
 
 # The package's version comes from the Debian changelog's latest entry; its
@@ -16,6 +17,12 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "packaging/debian/changelog is at ${CMAKE_MATCH_1}, the program at ${PROJECT_VERSION}")
 endif()
 set(VELIRA_DEBIAN_REVISION ${CMAKE_MATCH_2})
+# So must the metainfo's latest release, which software centres show.
+file(STRINGS ${CMAKE_SOURCE_DIR}/config/desktop/${VELIRA_APP_ID}.metainfo.xml VELIRA_METAINFO_RELEASE
+     REGEX "<release version=" LIMIT_COUNT 1)
+if(NOT VELIRA_METAINFO_RELEASE MATCHES "version=\"${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "the metainfo's latest release is not ${PROJECT_VERSION}: ${VELIRA_METAINFO_RELEASE}")
+endif()
 
 # Compressed as Debian wants them: gzip -9, without name and time stamp.
 function(velira_gzip output input)
@@ -31,7 +38,6 @@ velira_gzip(${VELIRA_PACKAGING_DIR}/changelog.Debian.gz ${CMAKE_SOURCE_DIR}/pack
 add_custom_target(velira_packaging_files ALL DEPENDS
   ${VELIRA_PACKAGING_DIR}/velira-pdf.1.gz ${VELIRA_PACKAGING_DIR}/changelog.Debian.gz)
 
-set(VELIRA_APP_ID com.velirastudio.velirapdf)
 install(FILES config/desktop/${VELIRA_APP_ID}.desktop DESTINATION share/applications)
 install(FILES config/desktop/${VELIRA_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 foreach(size 16 24 32 48 64 128 256 512)

@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "velira_version.h"  // kVersion, generated from CMakeLists.txt
+
 namespace velira::config {
 
 inline constexpr std::string_view kProductName = "Velira PDF";
-inline constexpr std::string_view kVersion = "1.1.0";
 inline constexpr std::string_view kIdentifier = "com.velirastudio.velirapdf";
 inline constexpr std::string_view kDescription = "Minimal, fast, branded PDF viewer";
 inline constexpr std::string_view kMaker = "Velira Studio";

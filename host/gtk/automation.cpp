@@ -21,7 +21,7 @@ WebKitWebView* main_web_view(WebKitAutomationSession*, const WindowRegistry* win
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, const WindowRegistry* windows) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, config::kProductName.data());  // a literal: NUL-terminated
-  webkit_application_info_set_version(info, 1, 1, 0);
+  webkit_application_info_set_version(info, config::kVersionMajor, config::kVersionMinor, config::kVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(main_web_view), const_cast<WindowRegistry*>(windows));

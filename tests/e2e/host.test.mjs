@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, children, makeProfile, programEnv, ROOT, runProgram, tempDir } from "../lib/app.mjs";
+import { App, children, makeProfile, programEnv, ROOT, runProgram, tempDir, VERSION } from "../lib/app.mjs";
 
 describe("first launch with files", () => {
   let app;
@@ -46,7 +46,7 @@ describe("first launch with files", () => {
     assert.deepEqual(await app.settle(() => hostBridge.invoke("Pending_Files")), {
       rejected: "command Pending_Files not found",
     });
-    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), VERSION);
   });
 
   test("a second launch hands its paths over in order, absolute against its own folder, and exits 0", async () => {
@@ -109,7 +109,7 @@ describe("first launch with files", () => {
   test("--version and --help answer on standard output and leave the running instance alone", async () => {
     await app.run(() => (window.__opened = []));
     const version = await app.launchAgain(["x.pdf", "--version"]);
-    assert.deepEqual([version.code, version.stdout, version.stderr], [0, "Velira PDF 1.1.0\n", ""]);
+    assert.deepEqual([version.code, version.stdout, version.stderr], [0, `Velira PDF ${VERSION}\n`, ""]);
     const help = await app.launchAgain(["--help", "y.pdf"]);
     assert.equal(help.code, 0, help.stderr);
     assert.match(help.stdout, /^Usage: velira-pdf /);
@@ -156,7 +156,7 @@ describe("hostile requests on the bridge", () => {
       [400, "\\xC3 not allowed"],
       [400, "unknown bridge request /\\xFE"],
     ]);
-    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), VERSION);
   });
 
   test("deeply nested arguments are refused with the limit named", async () => {
@@ -170,7 +170,7 @@ describe("hostile requests on the bridge", () => {
     });
     assert.deepEqual(result, [400, "event.emit: the arguments nest deeper than 64 levels"]);
     assert.deepEqual(await app.settle(() => hostBridge.emit("velira-shallow", [[[1]]])), { value: null });
-    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), VERSION);
   });
 
   test("the bridge answers POST only", async () => {

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, makeProfile, tempDir } from "../lib/app.mjs";
+import { App, makeProfile, tempDir, VERSION } from "../lib/app.mjs";
 import { Desktop, installUrlRecorder, pause, waitUntil } from "../lib/desktop.mjs";
 
 const ABOUT = "About Velira PDF";
@@ -106,7 +106,7 @@ describe("the About window", () => {
           };
         }, saved, `saved from ${label}`);
         assert.deepEqual(results, {
-          version: { value: "1.1.0" },
+          version: { value: VERSION },
           heard: { n: 1 },
           emitReserved: { rejected: "event.emit: velira:close-requested is the host's own event" },
           setTitle: { value: null },
@@ -273,7 +273,7 @@ describe("pages stay on the application's origin", () => {
     } finally {
       await app.driver.get(MAIN_PAGE);
     }
-    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), VERSION);
   });
 });
 

@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, tempDir } from "../lib/app.mjs";
+import { App, tempDir, VERSION } from "../lib/app.mjs";
 
 describe("local files", () => {
   let app;
@@ -117,7 +117,7 @@ describe("local files", () => {
     const answer = await fetchFile(fifo);
     assert.deepEqual([answer.status, answer.text], [404, `not a regular file: ${fifo}`]);
     assert.ok(Date.now() - started < 5000);
-    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), VERSION);
   });
 
   test("files whose size says nothing are refused instead of answered empty", async () => {

@@ -12,6 +12,8 @@ import { Builder, Capabilities } from "selenium-webdriver";
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const PROGRAM = process.env.VELIRA_PROGRAM ?? path.join(ROOT, "build/velira-pdf");
+// The program's version, as CMakeLists.txt gives it to every part.
+export const VERSION = /project\(velira_pdf VERSION ([0-9.]+)/.exec(fs.readFileSync(path.join(ROOT, "CMakeLists.txt"), "utf8"))[1];
 
 const LAUNCH_TIMEOUT_MS = 60000;
 
