@@ -170,17 +170,19 @@ function sparseFile(file, size, { head = "", tail = "" } = {}) {
   return file;
 }
 
-test("a file of gigabytes with no usable cross-reference fails at once, reading a few megabytes", async () => {
+test("a large file with no usable cross-reference fails at once, reading a few megabytes", async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velira-no-xref-"));
-  const GiB = 1024 ** 3;
+  const MiB = 1024 ** 2;
+  const tooLarge = /no usable cross-reference table, and at 2,048 MB it is too large to rebuild one/;
   const cases = [
-    ["zeros after a PDF header", { head: "%PDF-1.7\n" }],
-    ["zeros only", {}],
-    ["a startxref that points into the zeros", { head: "%PDF-1.7\n", tail: "startxref\n1000\n%%EOF\n" }],
+    ["2 GB of zeros after a PDF header", 2048 * MiB, { head: "%PDF-1.7\n" }, tooLarge],
+    ["2 GB of zeros", 2048 * MiB, {}, tooLarge],
+    ["2 GB with a startxref that points into the zeros", 2048 * MiB, { head: "%PDF-1.7\n", tail: "startxref\n1000\n%%EOF\n" }, tooLarge],
+    ["100 MB of zeros after a PDF header", 100 * MiB, { head: "%PDF-1.7\n" }, /no usable cross-reference table, and no objects at its start/],
   ];
   try {
-    for (const [what, ends] of cases) {
-      const bytes = fileBytes(sparseFile(path.join(dir, "large.pdf"), 2 * GiB, ends));
+    for (const [what, size, ends, message] of cases) {
+      const bytes = fileBytes(sparseFile(path.join(dir, "large.pdf"), size, ends));
       const range = new SlowTransport(bytes, { delay: 0 });
       const peakBefore = process.resourceUsage().maxRSS * 1024;
       const started = performance.now();
@@ -188,7 +190,7 @@ test("a file of gigabytes with no usable cross-reference fails at once, reading 
       try {
         await assert.rejects(within(task.promise, 5000, `${what}: loading`), (reason) => {
           assert.equal(reason.name, "InvalidPDFException", `${what}: ${reason}`);
-          assert.match(reason.message, /no usable cross-reference table.*2,048 MB.*too large to rebuild/, what);
+          assert.match(reason.message, message, what);
           return true;
         });
         const peakGrowth = process.resourceUsage().maxRSS * 1024 - peakBefore;
