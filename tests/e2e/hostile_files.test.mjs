@@ -1,7 +1,10 @@
-// Files built to exhaust memory: a few kilobytes of nested Flate layers over
-// a gigabyte of zeros in a page's content, and a 24000×24000 image. The
-// viewer draws what it can, the web process stays far below the machine's
-// memory, and the other pages and tabs keep working.
+// Hostile files. Built to exhaust memory: a few kilobytes of nested Flate
+// layers over a gigabyte of zeros in a page's content, a 24000×24000 image,
+// and 2 GB with no cross-reference to read (sparse files, so they cost no
+// disk). The viewer draws what it can or says at once that it cannot, the
+// web process stays far below the machine's memory, and the other pages and
+// tabs keep working. A page tree that loops back on itself: the pages it
+// cannot reach say so, as unreadable pages do.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -11,7 +14,7 @@ import zlib from "node:zlib";
 import { App, tempDir } from "../lib/app.mjs";
 import { deflatedZeros } from "../lib/deflated_zeros.mjs";
 import { makeDocument, writePdfFile } from "../lib/pdf_fixtures.mjs";
-import { waitShown } from "../lib/tabs.mjs";
+import { recordDialogs, waitShown } from "../lib/tabs.mjs";
 
 const MiB = 1 << 20;
 const WEB_PROCESS_LIMIT_MIB = 1536;
@@ -40,7 +43,7 @@ function webProcessPeakMiB(programPid) {
   return Math.max(...pids.map((pid) => Number(/^VmHWM:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024));
 }
 
-describe("files built to exhaust memory", () => {
+describe("hostile files", () => {
   let app;
   let dir;
   const file = (name) => path.join(dir, name);
@@ -87,4 +90,56 @@ describe("files built to exhaust memory", () => {
       await app.waitFor(() => PDFViewerApplication.pdfViewer.getPageView(0).renderingState === 3);
     });
   }
+
+  test("a 2 GB file with no cross-reference ends in the Couldn't open message within seconds, within bounded memory", async () => {
+    for (const [name, head] of [["sparse-2g.pdf", "%PDF-1.7\n"], ["sparse-2g-headless.pdf", ""]]) {
+      fs.writeFileSync(file(name), head);
+      fs.truncateSync(file(name), 2048 * MiB);
+      await app.grant(file(name));
+      await recordDialogs(app);
+      const started = Date.now();
+      await app.run(async (p) => (await import("./tab_manager.mjs")).openPaths([p]), file(name));
+      const [box] = await app.waitFor(() => window.__dialogs.length > 0 && window.__dialogs, { timeoutMs: 60000 });
+      const seconds = (Date.now() - started) / 1000;
+      assert.ok(box.text.startsWith(`Couldn't open ${name}.\n\n`), box.text);
+      assert.match(box.text, /no usable cross-reference table/);
+      assert.ok(seconds < 10, `${name}: the message came after ${seconds.toFixed(1)} s`);
+      const peak = webProcessPeakMiB(app.programPid());
+      assert.ok(peak < WEB_PROCESS_LIMIT_MIB, `web process peak ${peak.toFixed(0)} MiB`);
+    }
+    await app.run(async (p) => (await import("./tab_manager.mjs")).openPaths([p]), file("steady.pdf"));
+    await waitShown(app, file("steady.pdf"));
+  });
+
+  test("pages a looping page tree cannot reach say they couldn't be read; the others are drawn", async () => {
+    const square = stream("", Buffer.from("0 0 1 rg 72 72 200 200 re f"));
+    const trees = [
+      // The root's only kid is a node whose kid is the root.
+      ["loop-only.pdf", [[2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"]], []],
+      // The same loop as the first kid, then a page that can be read.
+      ["loop-first.pdf", [[2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"]], [2]],
+    ];
+    for (const [name, root, drawn] of trees) {
+      writePdfFile(file(name), new Map([
+        [1, "<< /Type /Catalog /Pages 2 0 R >>"],
+        ...root,
+        [3, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"],
+        [5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>"],
+        [6, square],
+      ]));
+      await app.grant(file(name));
+      await app.run(async (p) => (await import("./tab_manager.mjs")).openPaths([p]), file(name));
+      const error = await app.waitFor(
+        (p) => PDFViewerApplication.url === hostBridge.fileUrl(p) &&
+          PDFViewerApplication.pdfViewer.getPageView(0)?.div.querySelector(".vl-page-error")?.textContent,
+        { args: [file(name)] },
+      );
+      assert.equal(error, "This page couldn't be read.", name);
+      for (const page of drawn) {
+        await app.run((page) => (PDFViewerApplication.pdfViewer.currentPageNumber = page), page);
+        await app.waitFor((page) => PDFViewerApplication.pdfViewer.getPageView(page - 1).renderingState === 3 &&
+          !!PDFViewerApplication.pdfViewer.getPageView(page - 1).div.querySelector("canvas"), { args: [page] });
+      }
+    }
+  });
 });

@@ -121,17 +121,50 @@ test("trees with intermediate nodes and counts that do not match still give each
   }
 });
 
-test("a kid that points back at the root is a broken tree, not a hang", async () => {
-  const objects = new Map([
-    [1, "<< /Type /Catalog /Pages 2 0 R >>"],
-    [2, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>"],
-    [3, pageBody(0)],
-  ]);
-  const { doc, close } = await openRanged(writePdf(objects));
-  try {
-    assert.equal(await widthOf(doc, 1), 100);
-    await assert.rejects(doc.getPage(2));
-  } finally {
-    await close();
+// Trees with a loop back to the root: [description, objects (2 is the
+// root), widths of the pages that can be read, numbers of those that cannot].
+const LOOPED_TREES = [
+  [
+    "a kid that points back at the root",
+    new Map([
+      [2, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>"],
+      [3, pageBody(0)],
+    ]),
+    { 1: 100 },
+    [2],
+  ],
+  [
+    "the only kid is a node whose kid is the root",
+    new Map([
+      [2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"],
+      [3, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"],
+    ]),
+    {},
+    [1],
+  ],
+  [
+    "the first kid is a node whose kid is the root",
+    new Map([
+      [2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"],
+      [3, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"],
+      [4, pageBody(1)],
+    ]),
+    { 2: 101 },
+    [1],
+  ],
+];
+
+test("a tree that loops back to the root is broken, not a hang: its unreachable pages fail to load", async (t) => {
+  for (const [what, tree, readable, unreachable] of LOOPED_TREES) {
+    await t.test(what, async () => {
+      const objects = new Map([[1, "<< /Type /Catalog /Pages 2 0 R >>"], ...tree]);
+      const { doc, close } = await openRanged(writePdf(objects));
+      try {
+        for (const [number, width] of Object.entries(readable)) assert.equal(await widthOf(doc, Number(number)), width);
+        for (const number of unreachable) await assert.rejects(doc.getPage(number), /circular reference/);
+      } finally {
+        await close();
+      }
+    });
   }
 });
