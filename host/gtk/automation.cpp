@@ -11,6 +11,8 @@
 
 namespace velira {
 
+std::string_view velira_automation_script();  // host/bridge/automation_hooks.js
+
 namespace {
 
 WebKitWebView* main_web_view(WebKitAutomationSession*, const WindowRegistry* windows) {
@@ -28,21 +30,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 constexpr char kPrintHandler[] = "veliraAutomationPrint";
-constexpr char kPrintScript[] =
-    "window.print = () => window.webkit.messageHandlers.veliraAutomationPrint.postMessage(null);";
-
-constexpr char kGrantScript[] = R"(
-  if (window.hostBridge && !hostBridge.test) {
-    const grantPaths = async (paths, { write = false } = {}) => {
-      const response = await fetch("velira-ipc://localhost/op/test.grant_paths", {
-        method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ paths, write }),
-      });
-      const value = await response.json();
-      if (!response.ok) throw value;
-      return value;
-    };
-    Object.defineProperty(hostBridge, "test", { value: Object.freeze({ grantPaths }) });
-  })";
 
 struct PrintRequest {
   GRef<WebKitWebView> web_view;
@@ -98,12 +85,11 @@ void add_automation_scripts(WebKitWebView* web_view, WebKitUserContentManager* m
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kPrintHandler, nullptr);
   g_signal_connect_object(manager, (std::string("script-message-with-reply-received::") + kPrintHandler).c_str(),
                           G_CALLBACK(on_print_message), web_view, static_cast<GConnectFlags>(0));
-  for (const char* source : {kPrintScript, kGrantScript}) {
-    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-  }
+  const std::string source(velira_automation_script());
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
 }
 
 void allow_automation(const WindowRegistry& windows, WebKitWebContext* context) {
