@@ -10,6 +10,14 @@ export function normPath(path) {
   return WINDOWS_PATH.test(path) ? path.replaceAll("/", "\\").toLowerCase() : path;
 }
 
+// Whether two tabs ({ path, key }) hold one file: their paths compare equal
+// as above, or the host gave both the same file key (`key`: what the file a
+// path leads to is, null when the path names nothing), which covers every
+// other spelling: "..", ".", doubled slashes, symbolic links.
+export function sameTabFile(a, b) {
+  return normPath(a.path) === normPath(b.path) || (a.key != null && a.key === b.key);
+}
+
 // Everything after the last slash or backslash.
 export function baseName(path) {
   return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);

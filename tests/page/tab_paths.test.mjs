@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { baseName, beside, isPdfPath, normPath } from "../../src/web/tab_paths.mjs";
+import { baseName, beside, isPdfPath, normPath, sameTabFile } from "../../src/web/tab_paths.mjs";
 
 test("paths name the same tab by the file system's rules", () => {
   const same = [
@@ -18,6 +18,26 @@ test("paths name the same tab by the file system's rules", () => {
   ];
   for (const [a, b] of different) assert.notEqual(normPath(a), normPath(b), `${a} != ${b}`);
   assert.equal(normPath("/Home/A.pdf"), "/Home/A.pdf");
+});
+
+test("two tabs hold one file when their paths compare equal or the host gave them one file key", () => {
+  const cases = [
+    // a, b, one file
+    [{ path: "/d/a.pdf", key: "1:7" }, { path: "/d/sub/../a.pdf", key: "1:7" }, true],
+    [{ path: "/d/a.pdf", key: "1:7" }, { path: "/d/link.pdf", key: "1:7" }, true],
+    [{ path: "/d/a.pdf", key: "1:7" }, { path: "/d/b.pdf", key: "1:8" }, false],
+    // A path that names nothing compares as text.
+    [{ path: "/d/gone.pdf", key: null }, { path: "/d/./gone.pdf", key: null }, false],
+    [{ path: "/d/gone.pdf", key: null }, { path: "/d/gone.pdf", key: null }, true],
+    [{ path: "/d/a.pdf", key: null }, { path: "/d/./a.pdf", key: "1:7" }, false],
+    // The same text is one tab even when the file was replaced meanwhile.
+    [{ path: "/d/a.pdf", key: "1:7" }, { path: "/d/a.pdf", key: "1:9" }, true],
+    [{ path: "C:\\Docs\\A.pdf" }, { path: "c:/docs/a.pdf" }, true],
+  ];
+  for (const [a, b, same] of cases) {
+    assert.equal(sameTabFile(a, b), same, `${a.path} ${b.path}`);
+    assert.equal(sameTabFile(b, a), same, `${b.path} ${a.path}`);
+  }
 });
 
 test("a tab's name is the path's last part", () => {

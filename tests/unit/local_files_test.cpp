@@ -204,6 +204,22 @@ TEST_F(RegularFile, ASaveReplacesTheOpenFileThroughLinksAndDotsButNotThroughAHar
   EXPECT_FALSE(replaces_same_file(open, dir_ + "/gone.pdf"));
 }
 
+TEST_F(RegularFile, EverySpellingOfAFileHasItsKeyAndAnotherFileAnother) {
+  const std::string open = dir_ + "/doc.pdf";
+  std::ofstream(open) << "%PDF";
+  std::ofstream(dir_ + "/other.pdf") << "%PDF";
+  std::filesystem::create_directory(dir_ + "/sub");
+  std::filesystem::create_symlink(open, dir_ + "/sub/link.pdf");
+  const auto key = file_identity(open);
+  ASSERT_TRUE(key);
+  for (const auto& spelling : {dir_ + "/sub/../doc.pdf", dir_ + "/./doc.pdf", dir_ + "//doc.pdf", dir_ + "/sub/link.pdf"}) {
+    EXPECT_EQ(file_identity(spelling), key) << spelling;
+  }
+  EXPECT_NE(file_identity(dir_ + "/other.pdf"), key);
+  EXPECT_FALSE(file_identity(dir_ + "/gone.pdf"));
+  EXPECT_FALSE(file_identity(""));
+}
+
 TEST(SaveTarget, ABaseMustBeAFileTheUserOpenedWithItsLengthAndVersion) {
   PathGrants grants;
   grants.grant_write({"/docs/out.pdf"});

@@ -179,6 +179,12 @@ TEST_F(WindowsRegularFile, SameFileWhateverTheCaseSeparatorsAndDots) {
   EXPECT_FALSE(replaces_same_file(path("other.pdf"), open));
   EXPECT_FALSE(replaces_same_file(path("gone.pdf"), open));
   EXPECT_FALSE(replaces_same_file("", open));
+
+  const auto key = file_identity(open);
+  ASSERT_TRUE(key);
+  for (const auto& spelling : {upper, slashes, utf8(dir_) + "\\.\\sub\\..\\Doc.pdf"}) EXPECT_EQ(file_identity(spelling), key) << spelling;
+  EXPECT_NE(file_identity(path("other.pdf")), key);
+  EXPECT_FALSE(file_identity(path("gone.pdf")));
 }
 
 }  // namespace
