@@ -70,6 +70,27 @@ describe("files from the command line and later launches", () => {
     assert.deepEqual(await tabNames(app), ["a.pdf", "c.PDF"]);
     assert.equal(await activeName(app), "a.pdf");
   });
+
+  test("every spelling of an open file, a symbolic link too, reaches its one tab", async () => {
+    fs.mkdirSync(file("sub"), { recursive: true });
+    fs.symlinkSync(file("a.pdf"), file("link.pdf"));
+    // Each launch moves to the other tab: it has landed once that tab is
+    // active, or once it made a tab of its own.
+    for (const [spelling, tab] of [
+      [`${dir}/./c.PDF`, "c.PDF"],
+      [`${dir}/sub/../a.pdf`, "a.pdf"],
+      [`${dir}//c.PDF`, "c.PDF"],
+      [file("link.pdf"), "a.pdf"],
+    ]) {
+      await launchWith(app, [spelling]);
+      await app.waitFor(
+        (tab) => document.querySelectorAll(".vl-tab").length > 2 || document.querySelector(".vl-active .vl-tab-name").textContent === tab,
+        { args: [tab] },
+      );
+      assert.deepEqual(await tabNames(app), ["a.pdf", "c.PDF"], spelling);
+      await waitShown(app, file(tab));
+    }
+  });
 });
 
 // Keys go through the X server, as a user's would (xdotool on a desktop of its own).
