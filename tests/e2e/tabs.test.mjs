@@ -216,10 +216,11 @@ describe("one window of tabs", () => {
   test("a file that cannot be opened keeps its tab with an empty viewer and says why", async () => {
     fs.writeFileSync(file("text.pdf"), "this is no PDF");
     fs.mkdirSync(file("folder.pdf"), { recursive: true });
+    // The file as the user named it, never the page's internal address.
     for (const [name, reason] of [
-      ["gone.pdf", /Missing PDF/],
+      ["gone.pdf", `Missing PDF "${file("gone.pdf")}".`],
       ["text.pdf", /Invalid PDF/],
-      ["folder.pdf", /./],
+      ["folder.pdf", `"${file("folder.pdf")}" is a folder, not a PDF file.`],
     ]) {
       await recordDialogs(app);
       await launchWith(app, [file(name)]);
@@ -228,7 +229,9 @@ describe("one window of tabs", () => {
       assert.equal(box.title, "Velira PDF");
       assert.equal(box.kind, "error");
       assert.ok(box.text.startsWith(`Couldn't open ${name}.\n\n`), box.text);
-      assert.match(box.text.split("\n\n")[1], reason);
+      if (typeof reason === "string") assert.equal(box.text.split("\n\n")[1], reason);
+      else assert.match(box.text.split("\n\n")[1], reason);
+      assert.ok(!box.text.includes("velira-file:"), box.text);
       const state = await tabState(app);
       assert.equal(state.tabs.find((tab) => tab.active).name, name);
       assert.equal(state.shown, null);

@@ -139,7 +139,7 @@ TEST_F(RegularFile, FoldersMissingFilesAndSizelessFilesAreRefused) {
     int status;
     std::string error;
   } cases[] = {
-      {dir_, 404, "not a regular file: " + dir_},
+      {dir_, 404, "is a folder: " + dir_},
       {dir_ + "/missing.pdf", 404, "No such file or directory: " + dir_ + "/missing.pdf"},
       {"/dev/null", 404, "not a regular file: /dev/null"},
       // Says 0 bytes and has content: its answer could not announce a length.

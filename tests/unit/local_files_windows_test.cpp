@@ -129,7 +129,7 @@ TEST_F(WindowsRegularFile, FoldersAndMissingFilesAreRefused) {
   const auto folder = open_regular_file(utf8(dir_));
   EXPECT_FALSE(folder.fd);
   EXPECT_EQ(folder.status, 404);
-  EXPECT_EQ(folder.error, "not a regular file: " + utf8(dir_));
+  EXPECT_EQ(folder.error, "is a folder: " + utf8(dir_));
   const std::string missing = path("missing.pdf");
   const auto gone = open_regular_file(missing);
   EXPECT_FALSE(gone.fd);
