@@ -23,6 +23,20 @@ export function baseName(path) {
   return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 }
 
+// How many characters at a name's end stay in sight however narrow its
+// tab: names that share a long start ("report 2024 draft 1.pdf", "... 2.pdf")
+// differ there.
+const NAME_END_LENGTH = 12;
+
+// A tab's name as [start, end]: the start may give way to an ellipsis, the
+// end is always shown. Whole characters: a pair of UTF-16 surrogates stays
+// together.
+export function nameEnds(name) {
+  const chars = Array.from(name);
+  const cut = Math.max(0, chars.length - NAME_END_LENGTH);
+  return [chars.slice(0, cut).join(""), chars.slice(cut).join("")];
+}
+
 // `name` in the folder of the file at `path`, with that path's own separator.
 export function beside(path, name) {
   return path.slice(0, path.length - baseName(path).length) + name;

@@ -10,7 +10,7 @@ import { App, tempDir } from "../lib/app.mjs";
 import { startOnDesktop } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { viewState } from "../lib/viewer.mjs";
-import { Key, activeName, dialogsSeen, recordDialogs, tabNames, tabState, waitNoDocument, waitShown } from "../lib/tabs.mjs";
+import { Key, activeName, dialogsSeen, recordDialogs, tabNames, tabState, visibleNames, waitNoDocument, waitShown } from "../lib/tabs.mjs";
 
 const dir = tempDir("velira-tabs-");
 const file = (name) => path.join(dir, name);
@@ -339,5 +339,21 @@ describe("one window of tabs", () => {
     await app.run(() => document.getElementById("viewerContainer").focus());
     await app.driver.findElement({ css: ".vl-tab:nth-child(3)" }).click();
     assert.equal(await app.run(() => document.activeElement.id), "viewerContainer");
+  });
+
+  test("long names that share their first 40 characters show their different ends; the tooltip holds the path", async () => {
+    const start = "long file about the quarterly results 20";
+    assert.equal(start.length, 40);
+    const names = [`${start}24 draft one.pdf`, `${start}24 final two.pdf`];
+    for (const name of names) fs.copyFileSync(file("one.pdf"), file(name));
+    await openFresh(...names);
+    const seen = await visibleNames(app);
+    assert.notEqual(seen[0], seen[1]);
+    for (const [index, name] of names.entries()) {
+      assert.ok(seen[index].endsWith(name.slice(-7)), `"${seen[index]}" shows the end of "${name}"`);
+      assert.ok(seen[index].length < name.length, "the name is longer than its tab: something gives way");
+    }
+    const state = await tabState(app);
+    assert.deepEqual(state.tabs.map((tab) => [tab.name, tab.title]), names.map((name) => [name, file(name)]));
   });
 });

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { baseName, beside, isPdfPath, normPath, sameTabFile } from "../../src/web/tab_paths.mjs";
+import { baseName, beside, isPdfPath, nameEnds, normPath, sameTabFile } from "../../src/web/tab_paths.mjs";
 
 test("paths name the same tab by the file system's rules", () => {
   const same = [
@@ -49,6 +49,17 @@ test("a tab's name is the path's last part", () => {
     ["/dir/", ""],
   ];
   for (const [path, name] of cases) assert.equal(baseName(path), name, path);
+});
+
+test("a tab's name splits into a start that may give way and an end always shown", () => {
+  const cases = [
+    ["a.pdf", "", "a.pdf"],
+    ["exactly12.pdf", "e", "xactly12.pdf"],
+    ["long file about the quarterly results — draft 1.pdf", "long file about the quarterly results —", " draft 1.pdf"],
+    ["rapport 😀😀😀😀😀😀😀😀.pdf", "rapport ", "😀😀😀😀😀😀😀😀.pdf"],
+    ["", "", ""],
+  ];
+  for (const [name, start, end] of cases) assert.deepEqual(nameEnds(name), [start, end], name);
 });
 
 test("only strings ending in .pdf, in any case, are PDFs", () => {
