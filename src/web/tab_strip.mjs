@@ -53,14 +53,18 @@ function tabElement(tab, active, actions) {
 
   const name = document.createElement("span");
   name.className = "vl-tab-name";
-  name.append(
-    ...nameEnds(tab.name).map((text, index) => {
-      const part = document.createElement("span");
-      part.className = index === 0 ? "vl-tab-name-start" : "vl-tab-name-end";
-      part.textContent = text;
-      return part;
-    }),
-  );
+  const [start, end] = nameEnds(tab.name);
+  const startPart = document.createElement("span");
+  startPart.className = "vl-tab-name-start";
+  startPart.textContent = start;
+  // The end is cut on its left when even it does not fit: its block runs
+  // right to left, the text in it keeps its own direction.
+  const endPart = document.createElement("span");
+  endPart.className = "vl-tab-name-end";
+  const endText = document.createElement("bdi");
+  endText.textContent = end;
+  endPart.append(endText);
+  name.append(startPart, endPart);
 
   const close = makeButton({
     className: "vl-tab-close",
