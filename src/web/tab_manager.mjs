@@ -291,7 +291,6 @@ export function openPaths(paths) {
   const activations = outsideActivations;
   const finish = () => {
     if (outsideActivations === activations) activate(survivor(wanted.at(-1)).id, { reload: true });
-    else if (!tabs.some((tab) => tab.id === activeTabId) && tabs.length > 0) activate(tabs.at(-1).id);
     updateChrome();
   };
   const canAsk = typeof bridge()?.file?.identities === "function";
