@@ -212,7 +212,8 @@ TEST_F(RegularFile, EverySpellingOfAFileHasItsKeyAndAnotherFileAnother) {
   std::filesystem::create_symlink(open, dir_ + "/sub/link.pdf");
   const auto key = file_identity(open);
   ASSERT_TRUE(key);
-  for (const auto& spelling : {dir_ + "/sub/../doc.pdf", dir_ + "/./doc.pdf", dir_ + "//doc.pdf", dir_ + "/sub/link.pdf"}) {
+  for (const auto& spelling :
+       {dir_ + "/sub/../doc.pdf", dir_ + "/./doc.pdf", dir_ + "//doc.pdf", dir_ + "/sub/link.pdf"}) {
     EXPECT_EQ(file_identity(spelling), key) << spelling;
   }
   EXPECT_NE(file_identity(dir_ + "/other.pdf"), key);

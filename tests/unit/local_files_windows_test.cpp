@@ -182,7 +182,9 @@ TEST_F(WindowsRegularFile, SameFileWhateverTheCaseSeparatorsAndDots) {
 
   const auto key = file_identity(open);
   ASSERT_TRUE(key);
-  for (const auto& spelling : {upper, slashes, utf8(dir_) + "\\.\\sub\\..\\Doc.pdf"}) EXPECT_EQ(file_identity(spelling), key) << spelling;
+  for (const auto& spelling : {upper, slashes, utf8(dir_) + "\\.\\sub\\..\\Doc.pdf"}) {
+    EXPECT_EQ(file_identity(spelling), key) << spelling;
+  }
   EXPECT_NE(file_identity(path("other.pdf")), key);
   EXPECT_FALSE(file_identity(path("gone.pdf")));
 }
