@@ -31,6 +31,7 @@ const std::map<std::string_view, std::vector<Grant>, std::less<>>& table() {
       {"dialog.message", {kBothWindows}},
       {"dialog.open", {kBothWindows}},
       {"dialog.save", {kBothWindows}},
+      {"file.identities", {kBothWindows}},
       {"file.same", {kBothWindows}},
       // Web and e-mail addresses only (host/core/outside_links.h).
       {"opener.open_url", {kBothWindows}},

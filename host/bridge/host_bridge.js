@@ -160,6 +160,10 @@
       // Whether saving to `target` replaces the file read as `open` (through
       // a symbolic link or "..", say); both must be paths the user handed over.
       replacesOpenFile: (target, open) => operation("file.same", { target: String(target), open: String(open) }),
+      // Fulfils with a key per path naming the file it leads to (equal keys:
+      // one file, whatever the spelling), null where a path names nothing.
+      // Every path must be one the user handed over.
+      identities: (paths) => operation("file.identities", { paths: Array.from(paths, String) }),
     },
     window: {
       setTitle: (title) => operation("window.set_title", { title: String(title) }),

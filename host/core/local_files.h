@@ -86,4 +86,11 @@ std::optional<std::string> save_streamed(const std::string& path, const BodyRead
 // local_paths_*.cpp.
 bool replaces_same_file(const std::string& target, const std::string& open);
 
+// What the file `path` leads to is, whatever the spelling ("..", ".",
+// doubled separators, symbolic links; on Windows letter case and "/" for
+// "\\" too): its device and inode, on Windows its volume and file index, as
+// text. Two paths with the same key name one file. Nothing when the path
+// names nothing. Per platform: local_paths_*.cpp.
+std::optional<std::string> file_identity(const std::string& path);
+
 }  // namespace velira

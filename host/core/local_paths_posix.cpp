@@ -1,5 +1,7 @@
 #include "host/core/local_paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -34,6 +36,12 @@ bool replaces_same_file(const std::string& target, const std::string& open) {
   const auto a = resolved_path(target);
   const auto b = resolved_path(open);
   return a && b && *a == *b;
+}
+
+std::optional<std::string> file_identity(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 }  // namespace velira

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "host/core/local_files.h"
@@ -22,16 +23,21 @@ namespace {
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// `path` opened to read its attributes only (links followed unless `flags`
+// say otherwise); empty when it names nothing.
+UniqueHandle open_for_attributes(const std::string& path, DWORD flags) {
+  if (path.empty() || path.find('\0') != std::string::npos) return UniqueHandle();
+  const auto wide = wide_from_utf8(path);
+  if (!wide) return UniqueHandle();
+  return UniqueHandle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    flags, nullptr));
+}
+
 // The path as the system resolves it in the end ("\\?\C:\Docs\a.pdf"), or
 // nothing when it names nothing.
 std::optional<std::wstring> final_path(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-  const auto wide = wide_from_utf8(path);
-  if (!wide) return std::nullopt;
-  const UniqueHandle file(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                        nullptr));
+  const UniqueHandle file = open_for_attributes(path, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
   if (!file) return std::nullopt;
   std::wstring resolved(MAX_PATH, L'\0');
   for (;;) {
@@ -69,6 +75,15 @@ bool replaces_same_file(const std::string& target, const std::string& open) {
   return a && b &&
          ::CompareStringOrdinal(a->data(), static_cast<int>(a->size()), b->data(), static_cast<int>(b->size()),
                                 TRUE) == CSTR_EQUAL;
+}
+
+std::optional<std::string> file_identity(const std::string& path) {
+  // Links followed: a tab is the file a link leads to.
+  const UniqueHandle file = open_for_attributes(path, FILE_FLAG_BACKUP_SEMANTICS);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  const auto index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index);
 }
 
 }  // namespace velira

@@ -33,6 +33,10 @@ struct OpenedFile {
   }
 };
 
+// How a refusal of a folder starts, before its path: the page tells the
+// user "is a folder" instead of "missing" by it.
+inline constexpr char kFolderText[] = "is a folder: ";
+
 // Blocking file-system calls: run it off the event loop.
 OpenedFile open_regular_file(const std::string& path);
 

@@ -34,7 +34,9 @@ OpenedFile open_regular_file(const std::string& path) {
   }
   UniqueFd fd(raw);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return OpenedFile::failed(404, "not a regular file: " + path);
+  if (::fstat(fd.get(), &info) != 0) return OpenedFile::failed(500, std::string(std::strerror(errno)) + ": " + path);
+  if (S_ISDIR(info.st_mode)) return OpenedFile::failed(404, kFolderText + path);
+  if (!S_ISREG(info.st_mode)) return OpenedFile::failed(404, "not a regular file: " + path);
   // A regular file: reads should wait for the disk, not fail with EAGAIN.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {

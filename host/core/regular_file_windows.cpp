@@ -58,15 +58,14 @@ OpenedFile open_regular_file(const std::string& path) {
     const DWORD code = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(wide->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return OpenedFile::failed(404, "not a regular file: " + path);
+      return OpenedFile::failed(404, kFolderText + path);
     }
     return OpenedFile::failed(status_for_error(code), system_error_text(static_cast<int>(code)) + ": " + path);
   }
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return OpenedFile::failed(404, "not a regular file: " + path);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return OpenedFile::failed(404, "not a regular file: " + path);
-  }
+  if (!::GetFileInformationByHandle(file.get(), &info)) return OpenedFile::failed(404, "not a regular file: " + path);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return OpenedFile::failed(404, kFolderText + path);
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   const std::uint64_t written =

@@ -74,6 +74,37 @@ void add_file_operations(RouteTable& routes, const PathGrants& grants) {
     }
     lookup_queue().push([target, open, reply] { reply->resolve(replaces_same_file(target, open)); });
   });
+  // Which file each path leads to: a key per path (null for a path that
+  // names nothing), equal for two spellings of one file. The tab list asks
+  // once for all its paths instead of comparing them two by two.
+  routes.add(RouteKind::Operation, "file.identities", [&grants](const Call& call, ReplyPtr reply) {
+    ArgReader args("file.identities", call.args);
+    const auto* list = args.find("paths");
+    std::vector<std::string> paths;
+    if (!list || !list->is_array()) args.fail();
+    for (const auto& path : list && list->is_array() ? *list : nlohmann::json::array()) {
+      if (!path.is_string()) args.fail();
+      if (args.ok()) paths.push_back(path.get<std::string>());
+    }
+    if (!args.ok()) {
+      reply->reject(args.error("paths must be a list of strings"));
+      return;
+    }
+    for (const auto& path : paths) {
+      if (!grants.may_read(path)) {
+        reply->reject("file.identities: " + path + " was not opened or chosen by the user");
+        return;
+      }
+    }
+    lookup_queue().push([paths = std::move(paths), reply] {
+      auto keys = nlohmann::json::array();
+      for (const auto& path : paths) {
+        const auto key = file_identity(path);
+        keys.push_back(key ? nlohmann::json(*key) : nlohmann::json(nullptr));
+      }
+      reply->resolve(std::move(keys));
+    });
+  });
 }
 
 void add_event_operations(RouteTable& routes, const WindowRegistry& windows) {

@@ -18,10 +18,31 @@ export function isRangedUrl(url) {
   }
 }
 
-function responseError(response, url) {
+const LOCAL_FILE_PREFIX = "velira-file://localhost/";
+const FOLDER_TEXT = "is a folder: ";
+
+// The file as the user named it: the path inside a local-file URL, any
+// other URL as it is.
+function shownLocation(url) {
+  if (!url.startsWith(LOCAL_FILE_PREFIX)) return url;
+  try {
+    return decodeURIComponent(url.slice(LOCAL_FILE_PREFIX.length));
+  } catch {
+    return url;
+  }
+}
+
+// What a failed answer means to the user. The host refuses a folder with
+// 404 and a text of its own.
+async function responseError(response, url) {
   if (response.status === 412) return new ResponseException("The file changed on disk since it was opened.", 412, false);
+  const where = shownLocation(url);
+  const detail = await response.text().catch(() => "");
+  if (response.status === 404 && detail.startsWith(FOLDER_TEXT)) {
+    return new ResponseException(`"${where}" is a folder, not a PDF file.`, 404, false);
+  }
   const missing = response.status === 404 || response.status === 0;
-  const text = missing ? `Missing PDF "${url}".` : `Unexpected server response (${response.status}) while retrieving PDF "${url}".`;
+  const text = missing ? `Missing PDF "${where}".` : `Unexpected server response (${response.status}) while retrieving PDF "${where}".`;
   return new ResponseException(text, response.status, missing);
 }
 
@@ -61,7 +82,7 @@ class FetchRangeTransport extends PDFDataRangeTransport {
     const headers = { Range: `bytes=${begin}-${end - 1}` };
     if (this.validator) headers["If-Match"] = this.validator;
     const response = await fetch(this.url, { headers, signal: this.#abort.signal });
-    if (response.status !== 206 && response.status !== 200) throw responseError(response, this.url);
+    if (response.status !== 206 && response.status !== 200) throw await responseError(response, this.url);
     const whole = new Uint8Array(await response.arrayBuffer());
     const chunk = response.status === 200 ? whole.subarray(begin, end) : whole; // 200: a server without ranges
     this.stats.bytes += chunk.length;
@@ -115,13 +136,13 @@ export async function openRangedSource(url, { chunkSize = 65536, filename = null
   try {
     response = await fetch(url, { headers: { Range: `bytes=0-${chunkSize - 1}` } });
   } catch (reason) {
-    throw new ResponseException(`Missing PDF "${url}".`, 0, true);
+    throw new ResponseException(`Missing PDF "${shownLocation(url)}".`, 0, true);
   }
   if (response.status === 416) {
     // An empty file: let the engine report it as an invalid PDF.
     return { source: { data: new Uint8Array(0) }, validator: null };
   }
-  if (response.status !== 206 && response.status !== 200) throw responseError(response, url);
+  if (response.status !== 206 && response.status !== 200) throw await responseError(response, url);
   const head = new Uint8Array(await response.arrayBuffer());
   const length = response.status === 206 ? totalFromContentRange(response.headers.get("content-range")) : head.length;
   const validator = response.headers.get("etag");

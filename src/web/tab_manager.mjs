@@ -6,13 +6,16 @@
 // state follow the list at once; the document follows through the queue.
 
 import { formChangesPending, settleFormChanges } from "./form_changes.mjs";
-import { baseName, isPdfPath, normPath } from "./tab_paths.mjs";
+import { baseName, isPdfPath, normPath, sameTabFile } from "./tab_paths.mjs";
 import { drawTabStrip } from "./tab_strip.mjs";
 
 export { baseName, normPath };
 
 const APP_NAME = "Velira PDF";
 const PDF_FILTERS = [{ name: "PDF", extensions: ["pdf"] }];
+// How long a batch of paths waits for the host to say which name one file
+// (a hung network mount) before it goes by the paths' text alone.
+const IDENTITY_WAIT_MS = 3000;
 
 // The tab records in display order; other modules read them, never edit.
 export const tabs = [];
@@ -25,6 +28,12 @@ let viewerOp = Promise.resolve();
 let decisions = Promise.resolve();
 let questionUp = false;
 let lastTitle = null;
+// Batches of paths still waiting for their file keys, answered in order.
+let batches = Promise.resolve();
+let batchesWaiting = 0;
+// Counts the activations asked for from outside openPaths: a batch whose
+// keys come back after one of them leaves the active tab alone.
+let outsideActivations = 0;
 
 const bridge = () => globalThis.hostBridge;
 const engine = () => window.PDFViewerApplication;
@@ -169,12 +178,17 @@ function showTab(id) {
   queueEngineTask(() => openInEngine(tab), () => activeTabId === id);
 }
 
-// Shows the tab, loading its file again with `reload`. Closing the engine's
-// document asks first about its unsaved form changes.
-export function activateTab(id, { reload = false } = {}) {
+function activate(id, { reload = false } = {}) {
   if (!tabs.some((candidate) => candidate.id === id)) return Promise.resolve();
   if (id === activeTabId && !reload) return Promise.resolve();
   return whenChangesSettled(() => showTab(id), { reloading: reload && id === activeTabId });
+}
+
+// Shows the tab, loading its file again with `reload`. Closing the engine's
+// document asks first about its unsaved form changes.
+export function activateTab(id, options) {
+  outsideActivations++;
+  return activate(id, options);
 }
 
 function removeTab(id) {
@@ -216,19 +230,85 @@ export function closeTab(id) {
   return whenChangesSettled((asked) => (asked ? removeTab(id) : confirmThenRemove(tab)));
 }
 
+// The file key of each path, null for a path that names nothing; all null
+// when the host cannot tell (the paths then compare as text).
+async function fileKeys(paths) {
+  let timer;
+  try {
+    const keys = await Promise.race([
+      bridge().file.identities(paths),
+      new Promise((resolve) => (timer = setTimeout(() => resolve(null), IDENTITY_WAIT_MS))),
+    ]);
+    if (Array.isArray(keys) && keys.length === paths.length) return keys;
+    if (keys === null) console.error("Velira PDF: no file keys in time; comparing paths as text");
+  } catch (error) {
+    console.error("Velira PDF: couldn't tell which paths name one file", error);
+  } finally {
+    clearTimeout(timer);
+  }
+  return paths.map(() => null);
+}
+
+// A tab merged into an earlier one stands for that one.
+const survivor = (tab) => (tab.sameAs ? survivor(tab.sameAs) : tab);
+
+// Drops each of `created` that holds the same file as a tab before it,
+// once the host has said which file every path leads to.
+async function mergeSameFiles(created) {
+  const listed = [...tabs];
+  const keys = await fileKeys(listed.map((tab) => tab.path));
+  const keyed = listed.map((tab, index) => ({ tab, path: tab.path, key: keys[index] }));
+  for (const [index, entry] of keyed.entries()) {
+    if (!created.includes(entry.tab) || !tabs.includes(entry.tab)) continue;
+    const earlier = keyed.slice(0, index).find((other) => tabs.includes(other.tab) && sameTabFile(other, entry));
+    if (!earlier) continue;
+    entry.tab.sameAs = earlier.tab;
+    tabs.splice(tabs.indexOf(entry.tab), 1);
+    if (activeTabId === entry.tab.id) activeTabId = earlier.tab.id;
+    if (documentTabId === entry.tab.id) documentTabId = earlier.tab.id;
+  }
+}
+
+// Opens a batch of paths: PDFs only, one tab per file in the order given,
+// the last one shown (loaded again from disk when it was open already). A
+// path names the tab of its file however it is spelled; new tabs are in
+// `tabs` at once, and when one may be a file already open the host is asked
+// first, so the strip and the activation wait for its answer. Fulfils once
+// the batch is in the strip.
 export function openPaths(paths) {
   const pdfs = Array.isArray(paths) ? paths.filter(isPdfPath) : [];
-  if (pdfs.length === 0) return;
-  let last = null;
-  for (const path of pdfs) {
-    const identity = normPath(path);
-    last = tabs.find((tab) => normPath(tab.path) === identity);
-    if (!last) {
-      last = { id: ++tabSeq, path, name: baseName(path) };
-      tabs.push(last);
+  if (pdfs.length === 0) return batches;
+  const created = [];
+  const wanted = pdfs.map((path) => {
+    let tab = tabs.find((candidate) => normPath(candidate.path) === normPath(path));
+    if (!tab) {
+      tab = { id: ++tabSeq, path, name: baseName(path) };
+      tabs.push(tab);
+      created.push(tab);
     }
+    return tab;
+  });
+  const activations = outsideActivations;
+  const finish = () => {
+    if (outsideActivations === activations) activate(survivor(wanted.at(-1)).id, { reload: true });
+    updateChrome();
+  };
+  const canAsk = typeof bridge()?.file?.identities === "function";
+  if (batchesWaiting === 0 && (!canAsk || created.length === 0 || tabs.length < 2)) {
+    finish();
+    return batches;
   }
-  activateTab(last.id, { reload: true });
+  batchesWaiting++;
+  const run = batches.then(async () => {
+    try {
+      if (canAsk && created.length > 0 && tabs.length > 1) await mergeSameFiles(created);
+    } finally {
+      batchesWaiting--;
+      finish();
+    }
+  });
+  batches = run.catch((error) => console.error("Velira PDF: opening", pdfs, error));
+  return batches;
 }
 
 export function cycleTab(dir) {

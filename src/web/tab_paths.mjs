@@ -10,9 +10,31 @@ export function normPath(path) {
   return WINDOWS_PATH.test(path) ? path.replaceAll("/", "\\").toLowerCase() : path;
 }
 
+// Whether two tabs ({ path, key }) hold one file: their paths compare equal
+// as above, or the host gave both the same file key (`key`: what the file a
+// path leads to is, null when the path names nothing), which covers every
+// other spelling: "..", ".", doubled slashes, symbolic links.
+export function sameTabFile(a, b) {
+  return normPath(a.path) === normPath(b.path) || (a.key != null && a.key === b.key);
+}
+
 // Everything after the last slash or backslash.
 export function baseName(path) {
   return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
+}
+
+// How many characters at a name's end stay in sight however narrow its
+// tab: names that share a long start ("report 2024 draft 1.pdf", "... 2.pdf")
+// differ there.
+const NAME_END_LENGTH = 12;
+
+// A tab's name as [start, end]: the start may give way to an ellipsis, the
+// end is always shown. Whole characters: a pair of UTF-16 surrogates stays
+// together.
+export function nameEnds(name) {
+  const chars = Array.from(name);
+  const cut = Math.max(0, chars.length - NAME_END_LENGTH);
+  return [chars.slice(0, cut).join(""), chars.slice(cut).join("")];
 }
 
 // `name` in the folder of the file at `path`, with that path's own separator.

@@ -1,9 +1,12 @@
 // The tab strip above the viewer: one tab per open file and a "+" button,
 // announced to screen readers as a tab list. It never takes the keyboard
 // focus (the viewer keeps it), keeps the active tab in sight, and turns the
-// vertical mouse wheel into sideways scrolling.
+// vertical mouse wheel into sideways scrolling. The "+" stays at the strip's
+// right edge however far it scrolls (velira.css), and a long name keeps its
+// end in sight, its start giving way to an ellipsis.
 
 import { makeButton } from "./dom.mjs";
+import { nameEnds } from "./tab_paths.mjs";
 
 const MIDDLE_BUTTON = 1;
 
@@ -50,7 +53,18 @@ function tabElement(tab, active, actions) {
 
   const name = document.createElement("span");
   name.className = "vl-tab-name";
-  name.textContent = tab.name;
+  const [start, end] = nameEnds(tab.name);
+  const startPart = document.createElement("span");
+  startPart.className = "vl-tab-name-start";
+  startPart.textContent = start;
+  // The end is cut on its left when even it does not fit: its block runs
+  // right to left, the text in it keeps its own direction.
+  const endPart = document.createElement("span");
+  endPart.className = "vl-tab-name-end";
+  const endText = document.createElement("bdi");
+  endText.textContent = end;
+  endPart.append(endText);
+  name.append(startPart, endPart);
 
   const close = makeButton({
     className: "vl-tab-close",
@@ -70,14 +84,16 @@ function addButton(actions) {
   return makeButton({ className: "vl-tab-add", text: "+", title: "Open PDF (Ctrl+O)", label: "Open PDF", onClick: () => actions.open() });
 }
 
-// Scrolls the strip (and nothing around it) so the active tab is whole in view.
+// Scrolls the strip (and nothing around it) so the active tab is whole in
+// view, left of the "+" that stays over the strip's right edge.
 function revealActive(bar) {
   const active = bar.querySelector(".vl-active");
   if (!active) return;
   const strip = bar.getBoundingClientRect();
+  const right = Math.min(strip.right, bar.querySelector(".vl-tab-add")?.getBoundingClientRect().left ?? strip.right);
   const tab = active.getBoundingClientRect();
   if (tab.left < strip.left) bar.scrollLeft -= strip.left - tab.left;
-  else if (tab.right > strip.right) bar.scrollLeft += tab.right - strip.right;
+  else if (tab.right > right) bar.scrollLeft += tab.right - right;
 }
 
 // Rebuilds the strip's content whole from the tab list.

@@ -384,6 +384,7 @@ describe("native dialogs", () => {
         await settle(hostBridge.dialog.message("x", { kind: "question" })),
         await settle(fetch("velira-ipc://localhost/op/dialog.message", { method: "POST", body: JSON.stringify({ text: "x", buttons: "yes_no" }) }).then(async (r) => { if (!r.ok) throw JSON.parse(await r.text()); })),
         await settle(hostBridge.file.replacesOpenFile("/etc/passwd", "/etc/passwd")),
+        await settle(hostBridge.file.identities(["/etc/passwd"])),
       ];
     });
     assert.deepEqual(results, [
@@ -393,6 +394,7 @@ describe("native dialogs", () => {
       { rejected: "dialog.message: unknown kind question (info, warning or error)" },
       { rejected: "dialog.message: unknown buttons yes_no (ok, ok_cancel or save_discard_cancel)" },
       { rejected: "file.same: /etc/passwd was not opened or chosen by the user" },
+      { rejected: "file.identities: /etc/passwd was not opened or chosen by the user" },
     ]);
   });
 

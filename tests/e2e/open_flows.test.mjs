@@ -116,6 +116,37 @@ describe("open flows on a desktop", () => {
     await app.waitFor(() => document.getElementById("veliraTabBar").scrollLeft > 0);
   });
 
+  test("with 40 tabs the + stays in the window, above the tabs, wherever the strip is scrolled, and opens the dialog", async () => {
+    const names = Array.from({ length: 22 }, (_, i) => `crowd-${i + 1}.pdf`);
+    for (const name of names) fs.copyFileSync(file("first.pdf"), file(name));
+    assert.equal((await app.launchAgain(names.map(file))).code, 0);
+    await waitShown(app, file("crowd-22.pdf"));
+    assert.equal((await tabNames(app)).length, 40);
+    // Where the + is, and whether a click there reaches it, with the strip
+    // scrolled to its start, its middle and its end.
+    const plus = (scroll) =>
+      app.run((scroll) => {
+        const bar = document.getElementById("veliraTabBar");
+        bar.scrollLeft = scroll === "end" ? bar.scrollWidth : scroll === "middle" ? bar.scrollWidth / 2 : 0;
+        const add = document.querySelector(".vl-tab-add");
+        const rect = add.getBoundingClientRect();
+        const [x, y] = [Math.round(rect.left + rect.width / 2), Math.round(rect.top + rect.height / 2)];
+        const inWindow = rect.left >= 0 && rect.top >= 0 && rect.right <= window.innerWidth && rect.bottom <= window.innerHeight;
+        return { inWindow, hit: document.elementFromPoint(x, y) === add, x, y };
+      }, scroll);
+    for (const scroll of ["start", "middle", "end"]) {
+      const { inWindow, hit } = await plus(scroll);
+      assert.deepEqual({ inWindow, hit }, { inWindow: true, hit: true }, scroll);
+    }
+    // A real click at the start of the strip.
+    const { x, y } = await plus("start");
+    await desktop.xdotool("mousemove", "--sync", "--window", mainWindow, String(x), String(y));
+    await desktop.xdotool("click", "1");
+    await pickInDialog("third.pdf");
+    await waitShown(app, file("third.pdf"));
+    assert.equal((await tabNames(app)).length, 40);
+  });
+
   test("the menu's About entry opens the About window", async () => {
     await app.driver.findElement({ css: "#secondaryToolbarToggleButton" }).click();
     const entry = await app.driver.findElement({ css: "#secondaryToolbarButtonContainer > button:last-child" });

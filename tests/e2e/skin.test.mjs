@@ -60,7 +60,8 @@ for (const theme of THEMES) {
       const look = await app.run(() => {
         const style = (selector) => getComputedStyle(document.querySelector(selector));
         const active = document.querySelector(".vl-tab.vl-active");
-        const name = active.querySelector(".vl-tab-name");
+        // The start of the name gives way; its end stays (tab_strip.mjs).
+        const name = active.querySelector(".vl-tab-name-start");
         return {
           toolbar: style("#toolbarContainer").backgroundColor,
           pageNumber: style("#pageNumber").color,

@@ -10,7 +10,7 @@ import { App, tempDir } from "../lib/app.mjs";
 import { startOnDesktop } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { viewState } from "../lib/viewer.mjs";
-import { Key, activeName, dialogsSeen, recordDialogs, tabNames, tabState, waitNoDocument, waitShown } from "../lib/tabs.mjs";
+import { Key, activeName, dialogsSeen, recordDialogs, tabNames, tabState, visibleNames, waitNoDocument, waitShown } from "../lib/tabs.mjs";
 
 const dir = tempDir("velira-tabs-");
 const file = (name) => path.join(dir, name);
@@ -69,6 +69,27 @@ describe("files from the command line and later launches", () => {
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.deepEqual(await tabNames(app), ["a.pdf", "c.PDF"]);
     assert.equal(await activeName(app), "a.pdf");
+  });
+
+  test("every spelling of an open file, a symbolic link too, reaches its one tab", async () => {
+    fs.mkdirSync(file("sub"), { recursive: true });
+    fs.symlinkSync(file("a.pdf"), file("link.pdf"));
+    // Each launch moves to the other tab: it has landed once that tab is
+    // active, or once it made a tab of its own.
+    for (const [spelling, tab] of [
+      [`${dir}/./c.PDF`, "c.PDF"],
+      [`${dir}/sub/../a.pdf`, "a.pdf"],
+      [`${dir}//c.PDF`, "c.PDF"],
+      [file("link.pdf"), "a.pdf"],
+    ]) {
+      await launchWith(app, [spelling]);
+      await app.waitFor(
+        (tab) => document.querySelectorAll(".vl-tab").length > 2 || document.querySelector(".vl-active .vl-tab-name").textContent === tab,
+        { args: [tab] },
+      );
+      assert.deepEqual(await tabNames(app), ["a.pdf", "c.PDF"], spelling);
+      await waitShown(app, file(tab));
+    }
   });
 });
 
@@ -195,10 +216,11 @@ describe("one window of tabs", () => {
   test("a file that cannot be opened keeps its tab with an empty viewer and says why", async () => {
     fs.writeFileSync(file("text.pdf"), "this is no PDF");
     fs.mkdirSync(file("folder.pdf"), { recursive: true });
+    // The file as the user named it, never the page's internal address.
     for (const [name, reason] of [
-      ["gone.pdf", /Missing PDF/],
+      ["gone.pdf", `Missing PDF "${file("gone.pdf")}".`],
       ["text.pdf", /Invalid PDF/],
-      ["folder.pdf", /./],
+      ["folder.pdf", `"${file("folder.pdf")}" is a folder, not a PDF file.`],
     ]) {
       await recordDialogs(app);
       await launchWith(app, [file(name)]);
@@ -207,7 +229,9 @@ describe("one window of tabs", () => {
       assert.equal(box.title, "Velira PDF");
       assert.equal(box.kind, "error");
       assert.ok(box.text.startsWith(`Couldn't open ${name}.\n\n`), box.text);
-      assert.match(box.text.split("\n\n")[1], reason);
+      if (typeof reason === "string") assert.equal(box.text.split("\n\n")[1], reason);
+      else assert.match(box.text.split("\n\n")[1], reason);
+      assert.ok(!box.text.includes("velira-file:"), box.text);
       const state = await tabState(app);
       assert.equal(state.tabs.find((tab) => tab.active).name, name);
       assert.equal(state.shown, null);
@@ -315,5 +339,21 @@ describe("one window of tabs", () => {
     await app.run(() => document.getElementById("viewerContainer").focus());
     await app.driver.findElement({ css: ".vl-tab:nth-child(3)" }).click();
     assert.equal(await app.run(() => document.activeElement.id), "viewerContainer");
+  });
+
+  test("long names that share their first 40 characters show their different ends; the tooltip holds the path", async () => {
+    const start = "long file about the quarterly results 20";
+    assert.equal(start.length, 40);
+    const names = [`${start}24 draft one.pdf`, `${start}24 final two.pdf`];
+    for (const name of names) fs.copyFileSync(file("one.pdf"), file(name));
+    await openFresh(...names);
+    const seen = await visibleNames(app);
+    assert.notEqual(seen[0], seen[1]);
+    for (const [index, name] of names.entries()) {
+      assert.ok(seen[index].endsWith(name.slice(-7)), `"${seen[index]}" shows the end of "${name}"`);
+      assert.ok(seen[index].length < name.length, "the name is longer than its tab: something gives way");
+    }
+    const state = await tabState(app);
+    assert.deepEqual(state.tabs.map((tab) => [tab.name, tab.title]), names.map((name) => [name, file(name)]));
   });
 });

@@ -26,6 +26,34 @@ export function tabState(app) {
   });
 }
 
+// What of each tab's name is in sight: the characters whose boxes lie
+// inside every box that clips them, up to the tab and the window.
+export function visibleNames(app) {
+  return app.run(() =>
+    [...document.querySelectorAll("#veliraTabBar .vl-tab")].map((tab) => {
+      const name = tab.querySelector(".vl-tab-name");
+      let seen = "";
+      const walker = document.createTreeWalker(name, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const clips = [];
+        for (let box = node.parentElement; box; box = box.parentElement) {
+          if (box === tab || getComputedStyle(box).overflowX !== "visible") clips.push(box.getBoundingClientRect());
+          if (box === tab) break;
+        }
+        clips.push({ left: 0, right: window.innerWidth });
+        for (let i = 0; i < node.length; i++) {
+          const range = document.createRange();
+          range.setStart(node, i);
+          range.setEnd(node, i + 1);
+          const char = range.getBoundingClientRect();
+          if (char.width > 0 && clips.every((clip) => char.left >= clip.left - 0.5 && char.right <= clip.right + 0.5)) seen += node.data[i];
+        }
+      }
+      return seen;
+    }),
+  );
+}
+
 export const tabNames = async (app) => (await tabState(app)).tabs.map((tab) => tab.name);
 export const activeName = async (app) => (await tabState(app)).tabs.find((tab) => tab.active)?.name ?? null;
 

@@ -81,7 +81,21 @@ beforeEach(async () => {
   await settled();
   Object.assign(engine, { calls: [], gate: null, failing: new Set(), pdfDocument: null, _annotationStorageModified: false, saveWrites: true });
   Object.assign(host, { titles: [], messages: [], confirmAnswer: true, saveAnswer: "cancel" });
+  delete host.file;
 });
+
+// A host that gives each path the key of the file it leads to (null: names
+// nothing), recording what it was asked.
+function hostWithFileKeys(keys) {
+  const asked = [];
+  host.file = {
+    identities: async (paths) => {
+      asked.push(paths);
+      return paths.map((path) => keys[path] ?? null);
+    },
+  };
+  return asked;
+}
 
 test("a batch keeps PDFs only, one tab per file, and opens the last", async () => {
   tm.openPaths(["/d/a.pdf", "/d/b.txt", 7, "/d/c.PDF", "/d/a.pdf"]);
@@ -109,6 +123,66 @@ test("Windows paths match case- and slash-insensitively; a tab keeps its first f
   tm.openPaths(["C:\\Docs\\Report.pdf", "c:/docs/report.PDF", "/home/u/A.pdf", "/home/u/a.pdf"]);
   assert.deepEqual(names(), ["Report.pdf", "A.pdf", "a.pdf"]);
   assert.equal(tm.tabs[0].path, "C:\\Docs\\Report.pdf");
+});
+
+test("every spelling of an open file reaches its one tab; a path that names nothing compares as text", async () => {
+  const asked = hostWithFileKeys({
+    "/d/a.pdf": "1:7",
+    "/d/sub/../a.pdf": "1:7",
+    "/d/link.pdf": "1:7",
+    "/d//a.pdf": "1:7",
+    "/d/b.pdf": "1:8",
+    "/d/./b.pdf": "1:8",
+    "/d/c.pdf": "1:9",
+  });
+  await tm.openPaths(["/d/a.pdf", "/d/b.pdf"]);
+  await settled();
+  engine.calls = [];
+  host.titles = [];
+
+  // An open file through another spelling: no tab of its own, its tab shown
+  // once, nothing drawn before the host answered.
+  const batch = tm.openPaths(["/d/sub/../a.pdf", "/d/c.pdf", "/d/./b.pdf", "/d/link.pdf"]);
+  assert.deepEqual(host.titles, []);
+  await batch;
+  await settled();
+  assert.deepEqual(names(), ["a.pdf", "b.pdf", "c.pdf"]);
+  assert.deepEqual(tm.tabs.map((tab) => tab.path), ["/d/a.pdf", "/d/b.pdf", "/d/c.pdf"], "a tab keeps its first spelling");
+  assert.equal(tm.activeTab().name, "a.pdf");
+  assert.deepEqual(opens(), ["open /d/a.pdf"]);
+  assert.deepEqual(host.titles, ["a.pdf — Velira PDF"]);
+  assert.deepEqual(asked.at(-1), ["/d/a.pdf", "/d/b.pdf", "/d/sub/../a.pdf", "/d/c.pdf", "/d/./b.pdf", "/d/link.pdf"], "one question per batch");
+
+  // Paths that name nothing compare as text: two spellings, two tabs.
+  await tm.openPaths(["/d/gone.pdf", "/d/./gone.pdf", "/d/gone.pdf", "/d//a.pdf"]);
+  assert.deepEqual(names(), ["a.pdf", "b.pdf", "c.pdf", "gone.pdf", "gone.pdf"]);
+  assert.equal(tm.activeTab().path, "/d/a.pdf");
+
+  // A host that cannot tell: the paths compare as text, and the file still opens.
+  host.file.identities = async () => {
+    throw new Error("no answer");
+  };
+  await tm.openPaths(["/d/sub/../a.pdf"]);
+  assert.equal(tm.activeTab().path, "/d/sub/../a.pdf");
+});
+
+test("batches waiting for the host's answer keep their order; an activation meanwhile wins", async () => {
+  hostWithFileKeys({ "/d/a.pdf": "1:7", "/d/x/../a.pdf": "1:7", "/d/b.pdf": "1:8" });
+  await tm.openPaths(["/d/a.pdf"]);
+  const first = tm.openPaths(["/d/b.pdf"]);
+  const second = tm.openPaths(["/d/x/../a.pdf"]);
+  await Promise.all([first, second]);
+  await settled();
+  assert.deepEqual(names(), ["a.pdf", "b.pdf"]);
+  assert.equal(tm.activeTab().name, "a.pdf");
+
+  // Crash recovery reopens tabs and picks the shown one itself, at once.
+  await tm.closeTab(tm.activeTab().id);
+  const reopened = tm.openPaths(["/d/x/../a.pdf", "/d/c.pdf"]);
+  const b = tm.tabs.find((tab) => tab.name === "b.pdf");
+  tm.activateTab(b.id);
+  await reopened;
+  assert.equal(tm.activeTab(), b);
 });
 
 test("a burst of switches opens only the last tab", async () => {

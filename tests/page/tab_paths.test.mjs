@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { baseName, beside, isPdfPath, normPath } from "../../src/web/tab_paths.mjs";
+import { baseName, beside, isPdfPath, nameEnds, normPath, sameTabFile } from "../../src/web/tab_paths.mjs";
 
 test("paths name the same tab by the file system's rules", () => {
   const same = [
@@ -20,6 +20,26 @@ test("paths name the same tab by the file system's rules", () => {
   assert.equal(normPath("/Home/A.pdf"), "/Home/A.pdf");
 });
 
+test("two tabs hold one file when their paths compare equal or the host gave them one file key", () => {
+  const cases = [
+    // a, b, one file
+    [{ path: "/d/a.pdf", key: "1:7" }, { path: "/d/sub/../a.pdf", key: "1:7" }, true],
+    [{ path: "/d/a.pdf", key: "1:7" }, { path: "/d/link.pdf", key: "1:7" }, true],
+    [{ path: "/d/a.pdf", key: "1:7" }, { path: "/d/b.pdf", key: "1:8" }, false],
+    // A path that names nothing compares as text.
+    [{ path: "/d/gone.pdf", key: null }, { path: "/d/./gone.pdf", key: null }, false],
+    [{ path: "/d/gone.pdf", key: null }, { path: "/d/gone.pdf", key: null }, true],
+    [{ path: "/d/a.pdf", key: null }, { path: "/d/./a.pdf", key: "1:7" }, false],
+    // The same text is one tab even when the file was replaced meanwhile.
+    [{ path: "/d/a.pdf", key: "1:7" }, { path: "/d/a.pdf", key: "1:9" }, true],
+    [{ path: "C:\\Docs\\A.pdf" }, { path: "c:/docs/a.pdf" }, true],
+  ];
+  for (const [a, b, same] of cases) {
+    assert.equal(sameTabFile(a, b), same, `${a.path} ${b.path}`);
+    assert.equal(sameTabFile(b, a), same, `${b.path} ${a.path}`);
+  }
+});
+
 test("a tab's name is the path's last part", () => {
   const cases = [
     ["/home/u/Report.pdf", "Report.pdf"],
@@ -29,6 +49,17 @@ test("a tab's name is the path's last part", () => {
     ["/dir/", ""],
   ];
   for (const [path, name] of cases) assert.equal(baseName(path), name, path);
+});
+
+test("a tab's name splits into a start that may give way and an end always shown", () => {
+  const cases = [
+    ["a.pdf", "", "a.pdf"],
+    ["exactly12.pdf", "e", "xactly12.pdf"],
+    ["long file about the quarterly results — draft 1.pdf", "long file about the quarterly results —", " draft 1.pdf"],
+    ["rapport 😀😀😀😀😀😀😀😀.pdf", "rapport ", "😀😀😀😀😀😀😀😀.pdf"],
+    ["", "", ""],
+  ];
+  for (const [name, start, end] of cases) assert.deepEqual(nameEnds(name), [start, end], name);
 });
 
 test("only strings ending in .pdf, in any case, are PDFs", () => {

@@ -140,7 +140,7 @@ TEST_F(RegularFile, FoldersMissingFilesAndSizelessFilesAreRefused) {
     int status;
     std::string error;
   } cases[] = {
-      {dir_, 404, "not a regular file: " + dir_},
+      {dir_, 404, "is a folder: " + dir_},
       {dir_ + "/missing.pdf", 404, "No such file or directory: " + dir_ + "/missing.pdf"},
       {"/dev/null", 404, "not a regular file: /dev/null"},
       // Says 0 bytes and has content: its answer could not announce a length.
@@ -203,6 +203,23 @@ TEST_F(RegularFile, ASaveReplacesTheOpenFileThroughLinksAndDotsButNotThroughAHar
   };
   for (const auto& c : cases) EXPECT_EQ(replaces_same_file(c.target, open), c.same) << c.target;
   EXPECT_FALSE(replaces_same_file(open, dir_ + "/gone.pdf"));
+}
+
+TEST_F(RegularFile, EverySpellingOfAFileHasItsKeyAndAnotherFileAnother) {
+  const std::string open = dir_ + "/doc.pdf";
+  std::ofstream(open) << "%PDF";
+  std::ofstream(dir_ + "/other.pdf") << "%PDF";
+  std::filesystem::create_directory(dir_ + "/sub");
+  std::filesystem::create_symlink(open, dir_ + "/sub/link.pdf");
+  const auto key = file_identity(open);
+  ASSERT_TRUE(key);
+  for (const auto& spelling :
+       {dir_ + "/sub/../doc.pdf", dir_ + "/./doc.pdf", dir_ + "//doc.pdf", dir_ + "/sub/link.pdf"}) {
+    EXPECT_EQ(file_identity(spelling), key) << spelling;
+  }
+  EXPECT_NE(file_identity(dir_ + "/other.pdf"), key);
+  EXPECT_FALSE(file_identity(dir_ + "/gone.pdf"));
+  EXPECT_FALSE(file_identity(""));
 }
 
 TEST(SaveTarget, ABaseMustBeAFileTheUserOpenedWithItsLengthAndVersion) {

@@ -129,7 +129,7 @@ TEST_F(WindowsRegularFile, FoldersAndMissingFilesAreRefused) {
   const auto folder = open_regular_file(utf8(dir_));
   EXPECT_FALSE(folder.fd);
   EXPECT_EQ(folder.status, 404);
-  EXPECT_EQ(folder.error, "not a regular file: " + utf8(dir_));
+  EXPECT_EQ(folder.error, "is a folder: " + utf8(dir_));
   const std::string missing = path("missing.pdf");
   const auto gone = open_regular_file(missing);
   EXPECT_FALSE(gone.fd);
@@ -179,6 +179,14 @@ TEST_F(WindowsRegularFile, SameFileWhateverTheCaseSeparatorsAndDots) {
   EXPECT_FALSE(replaces_same_file(path("other.pdf"), open));
   EXPECT_FALSE(replaces_same_file(path("gone.pdf"), open));
   EXPECT_FALSE(replaces_same_file("", open));
+
+  const auto key = file_identity(open);
+  ASSERT_TRUE(key);
+  for (const auto& spelling : {upper, slashes, utf8(dir_) + "\\.\\sub\\..\\Doc.pdf"}) {
+    EXPECT_EQ(file_identity(spelling), key) << spelling;
+  }
+  EXPECT_NE(file_identity(path("other.pdf")), key);
+  EXPECT_FALSE(file_identity(path("gone.pdf")));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@ namespace {
 
 TEST(Permissions, TheTableHoldsExactlyTheNamesThePagesMayCall) {
   const std::vector<std::string_view> expected{
-      "app.version",     "dialog.message", "dialog.open",   "dialog.save",      "event.emit",
-      "event.listen",    "event.unlisten", "file.same",     "opener.open_url",  "pending_files",
-      "recovery.keep",   "recovery.restore", "save_pdf",    "show_about",       "test.grant_paths",
-      "window.destroy",  "window.set_title",
+      "app.version",     "dialog.message",   "dialog.open", "dialog.save",     "event.emit",
+      "event.listen",    "event.unlisten",   "file.identities", "file.same",   "opener.open_url",
+      "pending_files",   "recovery.keep",    "recovery.restore", "save_pdf",   "show_about",
+      "test.grant_paths", "window.destroy",  "window.set_title",
   };
   EXPECT_EQ(allowed_operations(), expected);
 }
