@@ -27,7 +27,7 @@
 #include "host/gtk/owned.h"
 #include "host/gtk/routes.h"
 #include "host/gtk/schemes.h"
-#include "host/gtk/windows.h"
+#include "host/gtk/window_registry.h"
 
 namespace velira {
 

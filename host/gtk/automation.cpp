@@ -7,7 +7,7 @@
 #include "host/gtk/app_window.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
-#include "host/gtk/windows.h"
+#include "host/gtk/window_registry.h"
 
 namespace velira {
 

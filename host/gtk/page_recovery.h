@@ -3,7 +3,7 @@
 
 #include "host/core/commands.h"
 #include "host/gtk/app_window.h"
-#include "host/gtk/windows.h"
+#include "host/gtk/window_registry.h"
 
 namespace velira {
 

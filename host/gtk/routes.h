@@ -8,7 +8,7 @@
 #include "host/core/commands.h"
 #include "host/core/local_files.h"
 #include "host/core/pending_files.h"
-#include "host/gtk/windows.h"
+#include "host/gtk/window_registry.h"
 
 namespace velira {
 

@@ -1,4 +1,4 @@
-#include "host/gtk/windows.h"
+#include "host/gtk/window_registry.h"
 
 namespace velira {
 
