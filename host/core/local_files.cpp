@@ -71,22 +71,35 @@ SaveTarget save_target(const CommandRequest& request, const PathGrants& grants) 
   return {std::move(*path), std::nullopt, std::move(base)};
 }
 
-std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
-                                         const std::optional<SaveBase>& base) {
+std::unique_ptr<AtomicSave> begin_save(const std::string& path, const std::optional<SaveBase>& base, std::string& error) {
   OpenedFile source;
   if (base) {
     source = open_regular_file(base->path);
-    if (!source.fd) return source.error;
+    if (!source.fd) {
+      error = source.error;
+      return nullptr;
+    }
     if (source.validator != base->validator || source.size < base->length) {
-      return "the file changed on disk since it was opened: " + base->path;
+      error = "the file changed on disk since it was opened: " + base->path;
+      return nullptr;
     }
   }
-  std::string error;
-  const auto save = AtomicSave::begin(path, error);
-  if (!save) return error;
+  auto save = AtomicSave::begin(path, error);
+  if (!save) return nullptr;
   if (base) {
-    if (auto failed = save->copy_from(source.fd.get(), base->length)) return failed;
+    if (auto failed = save->copy_from(source.fd.get(), base->length)) {
+      error = *failed;
+      return nullptr;
+    }
   }
+  return save;
+}
+
+std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
+                                         const std::optional<SaveBase>& base) {
+  std::string error;
+  const auto save = begin_save(path, base, error);
+  if (!save) return error;
   std::vector<unsigned char> buffer(std::size_t{1} << 20);
   for (;;) {
     const auto got = read_body ? read_body(buffer.data(), buffer.size()) : std::optional<std::size_t>(0);

@@ -4,6 +4,7 @@
 // target (write). Paths compare exactly as the host received them.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/atomic_save.h"
 #include "host/core/commands.h"
 
 namespace velira {
@@ -58,6 +60,10 @@ struct SaveTarget {
   std::optional<SaveBase> base;
 };
 SaveTarget save_target(const CommandRequest& request, const PathGrants& grants);
+
+// The save to `path` begun, with the base's bytes already in it; null with
+// `error` set when the base changed or the target cannot be written.
+std::unique_ptr<AtomicSave> begin_save(const std::string& path, const std::optional<SaveBase>& base, std::string& error);
 
 // save_pdf for a checked target, its body streamed from `request.read_body`
 // into the temporary file: memory stays the same whatever the body's size.

@@ -173,6 +173,18 @@ describe("hostile requests on the bridge", () => {
     assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
   });
 
+  test("a body over 16 MB is refused for its size (413) before it is parsed; the host answers on", async () => {
+    const result = await app.run(async () => {
+      const body = `{"state":{"tabs":[],"active":null},"padding":"${" ".repeat(20 << 20)}"}`;
+      const response = await fetch("velira-ipc://localhost/op/recovery.keep", {
+        method: "POST", headers: { "content-type": "application/json" }, body,
+      });
+      return [response.status, await response.json()];
+    });
+    assert.deepEqual(result, [413, "the request body is larger than 16 MB, the most one call may send"]);
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), "1.1.0");
+  });
+
   test("the bridge answers POST only", async () => {
     const answers = await app.run(async () => {
       const response = await fetch("velira-ipc://localhost/command/pending_files");
