@@ -5,6 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { App, children, makeProfile, programEnv, ROOT, runProgram, tempDir } from "../lib/app.mjs";
+import { makeDocument } from "../lib/pdf_fixtures.mjs";
 
 describe("first launch with files", () => {
   let app;
@@ -308,6 +309,26 @@ test("a second launch brings a minimised main window back", async () => {
     assert.deepEqual(await app.waitFor(() => window.__opened.length && window.__opened), [[path.join(ROOT, "x.pdf")]]);
   } finally {
     await app.quit();
+  }
+});
+
+test("with only the About window left, a later launch opens a main window with its file", async () => {
+  const dir = tempDir("velira-about-only-");
+  const file = path.join(dir, "other.pdf");
+  makeDocument(file, { pages: 1 });
+  const app = await App.start();
+  try {
+    await app.run(() => hostBridge.invoke("show_about"));
+    await waitForValue(() => app.windowIds("About Velira PDF"));
+    await app.run(() => hostBridge.window.destroy()).catch(() => {});  // the driver's page goes with it
+    await waitForValue(() => app.windowIds("Velira PDF").length === 0);
+    const launch = await app.launchAgain([file]);
+    assert.equal(launch.code, 0, launch.stderr);
+    assert.equal((await waitForValue(() => app.windowIds("other.pdf — Velira PDF"))).length, 1);
+    assert.equal(app.windowIds("About Velira PDF").length, 1);
+  } finally {
+    await app.quit();
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
