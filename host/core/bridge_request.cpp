@@ -1,5 +1,9 @@
 #include "host/core/bridge_request.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
 #include "host/core/percent_encoding.h"
 #include "host/core/utf8.h"
 
@@ -21,5 +25,59 @@ std::string resolved_body(const nlohmann::json& value) {
 }
 
 std::string rejected_body(const std::string& error) { return nlohmann::json(escape_invalid_utf8(error)).dump(); }
+
+std::string body_too_large_text(std::size_t limit) {
+  const bool whole_megabytes = limit >= (1u << 20) && limit % (1u << 20) == 0;
+  const auto amount = whole_megabytes ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";
+  return "the request body is larger than " + amount + ", the most one call may send";
+}
+
+std::optional<std::string> declared_length_refusal(std::optional<std::string_view> content_length, std::size_t limit) {
+  if (!content_length) return std::nullopt;
+  const auto text = *content_length;
+  std::uint64_t length = 0;
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), length);
+  // Digits too many to count are too many bytes; another text is not a length.
+  if (failed == std::errc::result_out_of_range) return body_too_large_text(limit);
+  if (failed != std::errc() || end != text.data() + text.size() || length <= limit) return std::nullopt;
+  return body_too_large_text(limit);
+}
+
+LimitedBody read_limited(const BodyReader& read, std::size_t limit) {
+  LimitedBody body;
+  if (!read) return body;
+  constexpr std::size_t kPiece = 1 << 20;
+  for (;;) {
+    const std::size_t used = body.bytes.size();
+    // One byte past the limit tells a body that fits from one that does not.
+    const std::size_t want = std::min(kPiece, limit + 1 - used);
+    body.bytes.resize(used + want);
+    const auto got = read(body.bytes.data() + used, want);
+    body.bytes.resize(used + got.value_or(0));
+    if (!got) {
+      body = {{}, "the request body could not be read", 400};
+      return body;
+    }
+    if (body.bytes.size() > limit) {
+      body = {{}, body_too_large_text(limit), kBodyTooLargeStatus};
+      return body;
+    }
+    if (*got == 0) return body;
+  }
+}
+
+BodyReader limit_reader(BodyReader read, std::shared_ptr<bool> exceeded, std::size_t limit) {
+  return [read = std::move(read), exceeded = std::move(exceeded), limit,
+          seen = std::size_t{0}](void* buffer, std::size_t size) mutable -> std::optional<std::size_t> {
+    if (!read) return 0;
+    const auto got = read(buffer, std::min(size, limit + 1 - std::min(seen, limit)));
+    if (got) seen += *got;
+    if (seen > limit) {
+      *exceeded = true;
+      return std::nullopt;
+    }
+    return got;
+  };
+}
 
 }  // namespace velira

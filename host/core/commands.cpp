@@ -42,22 +42,34 @@ std::optional<std::string> RouteTable::refusal(RouteKind kind, std::string_view 
   return std::nullopt;
 }
 
+std::optional<std::string> RouteTable::prepare(RouteKind kind, std::string_view name, Call& call) const {
+  if (kind != RouteKind::Operation || call.request.body_kind != CommandRequest::BodyKind::Json) return std::nullopt;
+  const auto& body = call.request.body;
+  std::string error;
+  auto args = parse_call_args(name, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), error);
+  if (!args) return error;
+  call.args = std::move(*args);
+  return std::nullopt;
+}
+
+void RouteTable::run(RouteKind kind, std::string_view name, const Call& call, ReplyPtr reply) const {
+  if (auto refused = refusal(kind, name, call)) {
+    reply->reject(*refused);
+    return;
+  }
+  find(kind, name)->handler(call, std::move(reply));
+}
+
 void RouteTable::dispatch(RouteKind kind, std::string_view name, Call call, ReplyPtr reply) const {
   if (auto refused = refusal(kind, name, call)) {
     reply->reject(*refused);
     return;
   }
-  if (kind == RouteKind::Operation && call.request.body_kind == CommandRequest::BodyKind::Json) {
-    const auto& body = call.request.body;
-    std::string error;
-    auto args = parse_call_args(name, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), error);
-    if (!args) {
-      reply->reject(error);
-      return;
-    }
-    call.args = std::move(*args);
+  if (auto error = prepare(kind, name, call)) {
+    reply->reject(*error);
+    return;
   }
-  find(kind, name)->handler(call, std::move(reply));
+  run(kind, name, call, std::move(reply));
 }
 
 bool RouteTable::dispatch(std::string_view name, const CommandRequest& request, ReplyPtr reply) const {

@@ -42,6 +42,9 @@ class Reply {
   virtual ~Reply() = default;
   virtual void resolve(const nlohmann::json& value) = 0;
   virtual void reject(const std::string& error) = 0;
+  // A refusal with its own status where the answer carries one (413: a
+  // body over the limit); a plain rejection elsewhere.
+  virtual void reject_with_status(int /*status*/, const std::string& error) { reject(error); }
 };
 using ReplyPtr = std::shared_ptr<Reply>;
 
@@ -80,6 +83,13 @@ class RouteTable {
 
   // Why `call` may not run the route `kind`/`name`; nothing when it may.
   std::optional<std::string> refusal(RouteKind kind, std::string_view name, const Call& call) const;
+
+  // Parses an operation's JSON arguments into `call.args`: the text for the
+  // page when they are wrong. Runs anywhere (large bodies are parsed off
+  // the event loop).
+  std::optional<std::string> prepare(RouteKind kind, std::string_view name, Call& call) const;
+  // Runs the handler of a call `prepare` took.
+  void run(RouteKind kind, std::string_view name, const Call& call, ReplyPtr reply) const;
 
   // Checks the call, parses an operation's arguments, runs the handler; a
   // refused call is rejected without any handler running.

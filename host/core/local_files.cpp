@@ -102,26 +102,41 @@ std::variant<UniqueFd, std::string> open_base(const SaveBase& base, const std::s
 
 }  // namespace
 
+std::unique_ptr<AtomicSave> begin_save(const SaveTarget& target, const HeldVersions* held, std::string& error) {
+  if (target.replaces) {
+    // Only a file that is there can be someone else's newer content.
+    const OpenedFile current = open_regular_file(target.path);
+    if (current.fd && current.validator != *target.replaces) {
+      error = changed_on_disk(target.path);
+      return nullptr;
+    }
+  }
+  UniqueFd source;
+  if (target.base) {
+    auto opened = open_base(*target.base, target.path, held);
+    if (auto* failed = std::get_if<std::string>(&opened)) {
+      error = *failed;
+      return nullptr;
+    }
+    source = std::move(std::get<UniqueFd>(opened));
+  }
+  auto save = AtomicSave::begin(target.path, error);
+  if (!save) return nullptr;
+  if (target.base) {
+    if (auto failed = save->copy_from(source.get(), target.base->length)) {
+      error = *failed;
+      return nullptr;
+    }
+  }
+  return save;
+}
+
 std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
                                          const std::optional<SaveBase>& base, const HeldVersions* held,
                                          const std::optional<std::string>& replaces) {
-  if (replaces) {
-    // Only a file that is there can be someone else's newer content.
-    const OpenedFile current = open_regular_file(path);
-    if (current.fd && current.validator != *replaces) return changed_on_disk(path);
-  }
-  UniqueFd source;
-  if (base) {
-    auto opened = open_base(*base, path, held);
-    if (auto* error = std::get_if<std::string>(&opened)) return *error;
-    source = std::move(std::get<UniqueFd>(opened));
-  }
   std::string error;
-  const auto save = AtomicSave::begin(path, error);
+  const auto save = begin_save(SaveTarget{path, std::nullopt, base, replaces}, held, error);
   if (!save) return error;
-  if (base) {
-    if (auto failed = save->copy_from(source.get(), base->length)) return failed;
-  }
   std::vector<unsigned char> buffer(std::size_t{1} << 20);
   for (;;) {
     const auto got = read_body ? read_body(buffer.data(), buffer.size()) : std::optional<std::size_t>(0);

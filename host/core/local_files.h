@@ -4,6 +4,7 @@
 // target (write). Paths compare exactly as the host received them.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/atomic_save.h"
 #include "host/core/commands.h"
 #include "host/core/held_versions.h"
 
@@ -65,14 +67,19 @@ struct SaveTarget {
 };
 SaveTarget save_target(const CommandRequest& request, const PathGrants& grants);
 
-// save_pdf for a checked target, its body streamed from `request.read_body`
-// into the temporary file: memory stays the same whatever the body's size.
-// Empty on success, otherwise the error text for the page.
-// With a base, its bytes are copied first: from the file when it is still
+// The save to a checked target begun, with the base's bytes already in it;
+// null with `error` set when the target or the base changed or the target
+// cannot be written. The base's bytes come from the file while it is still
 // the version the page read, else from that version in `held` unless the
 // save would replace the changed file ("the file changed on disk since it
 // was opened"). With `replaces`, a target that exists must still be that
 // version.
+std::unique_ptr<AtomicSave> begin_save(const SaveTarget& target, const HeldVersions* held, std::string& error);
+
+// save_pdf for a checked target in one call, begun as begin_save does, its
+// body streamed from `read_body` into the temporary file: memory stays the
+// same whatever the body's size. Empty on success, otherwise the error text
+// for the page.
 std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
                                          const std::optional<SaveBase>& base = std::nullopt,
                                          const HeldVersions* held = nullptr,

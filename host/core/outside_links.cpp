@@ -1,5 +1,7 @@
 #include "host/core/outside_links.h"
 
+#include <algorithm>
+
 #include "host/core/percent_encoding.h"
 
 namespace velira {
@@ -28,6 +30,28 @@ bool has_bidi_control(std::string_view text) {
   return false;
 }
 
+// Whether a mailto address's fields ask the mail program to attach a file
+// ("attach", "attachment", ... in any case), the names written plainly or
+// percent-encoded, once or twice: some mail programs decode the address
+// before they split it.
+bool asks_to_attach(std::string_view address) {
+  const std::string once = percent_decode(address);
+  for (const std::string& text : {std::string(address), once, percent_decode(once)}) {
+    const auto query = text.find('?');
+    if (query == std::string::npos) continue;
+    std::size_t start = query + 1;
+    while (start <= text.size()) {
+      const auto end = std::min(text.find_first_of("&;?", start), text.size());
+      const std::string_view field = std::string_view(text).substr(start, end - start);
+      const std::string name = lower_ascii(percent_decode(field.substr(0, field.find('='))));
+      const auto first = name.find_first_not_of(" \t\r\n");
+      if (first != std::string::npos && name.compare(first, 6, "attach") == 0) return true;
+      start = end + 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> outside_link_refusal(std::string_view url) {
@@ -44,6 +68,7 @@ std::optional<std::string> outside_link_refusal(std::string_view url) {
   const std::string_view rest = colon == std::string_view::npos ? std::string_view{} : url.substr(colon + 1);
   if (scheme == "mailto") {
     if (rest.empty()) return "it names no address";
+    if (asks_to_attach(rest)) return "it asks the mail program to attach a file";
     return std::nullopt;
   }
   if (scheme != "http" && scheme != "https") {

@@ -13,7 +13,9 @@ namespace velira {
 // (tel:, file:, javascript:, ...), a web address without a host or with a
 // user name or password in it, control characters, spaces or backslashes
 // anywhere, and characters that reorder the text around them (bidi
-// overrides and isolates), written plainly or percent-encoded.
+// overrides and isolates), written plainly or percent-encoded, and mail
+// addresses whose fields would attach a file (attach=, attachment=, ...,
+// their names in any case, percent-encoded or not).
 std::optional<std::string> outside_link_refusal(std::string_view url);
 
 }  // namespace velira

@@ -66,7 +66,10 @@ std::optional<std::string> check_tab(const nlohmann::json& tab) {
 std::optional<std::string> check_page_state(const nlohmann::json& state) {
   if (!state.is_object()) return "the state must be an object";
   for (const auto& [field, value] : state.items()) {
-    if (field != "tabs" && field != "active") return "the state has no field " + field;
+    if (field != "tabs" && field != "active" && field != "notKept") return "the state has no field " + field;
+  }
+  if (const auto not_kept = state.find("notKept"); not_kept != state.end() && !is_index(*not_kept)) {
+    return "the state's notKept must be a whole number from 0";
   }
   const auto tabs = state.find("tabs");
   if (tabs == state.end() || !tabs->is_array()) return "the state's tabs must be a list";

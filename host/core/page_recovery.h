@@ -19,12 +19,14 @@ inline constexpr std::size_t kMaxKeptTabs = 1000;
 inline constexpr std::size_t kMaxKeptStateBytes = 8u << 20;
 
 // The state as the page sends it, checked field by field:
-//   { tabs: [{ path, bookmarks, deletedOutline, bookmarksDirty, lastFingerprint }], active }
+//   { tabs: [{ path, bookmarks, deletedOutline, bookmarksDirty, lastFingerprint }], active, notKept }
 // `path` a non-empty string; `bookmarks` a list of { title, pageIndex, left,
 // top } (title a string, pageIndex a whole number >= 0, left and top numbers
 // or null); `deletedOutline` a list of index paths (lists of whole numbers
 // >= 0); `bookmarksDirty` true or false; `lastFingerprint` a string or null;
-// `active` an index into `tabs`, or null with no tabs. Absent fields take
+// `active` an index into `tabs`, or null with no tabs; `notKept` how many
+// tabs the page had to leave out to stay within the limits (a whole number,
+// handed back so the page can say so). Absent fields take
 // their empty values. The text of what is wrong, or nothing.
 std::optional<std::string> check_page_state(const nlohmann::json& state);
 

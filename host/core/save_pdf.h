@@ -4,6 +4,8 @@
 // UTF-8); the host writes them to "<target>.vl-saving" beside the target
 // and renames that over the target (AtomicSave), so the target is never
 // opened for writing and a reader sees either the old or the new file.
+// The program's own route (host/gtk/routes.cpp) takes a file larger than
+// one call may carry in parts: save_parts.h.
 
 #include <cstddef>
 #include <optional>

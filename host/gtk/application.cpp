@@ -137,14 +137,22 @@ class Application {
   }
 
   // A later launch: its paths are made absolute against its own working
-  // directory, granted, queued and sent to the pages.
+  // directory, granted, queued and sent to the pages. With the main window
+  // closed (the About window kept the program running) a new one opens and
+  // takes the queued paths as it starts, as the first one did.
   void on_later_launch(const std::vector<std::string>& arguments, const std::string& working_directory) {
-    if (AppWindow* main = windows_.find(config::main_window().label)) main->restore_and_focus();
     const auto paths = launch_paths(arguments, working_directory);
-    if (paths.empty()) return;
-    grants_.grant_read(paths);
-    pending_.append(paths);
-    windows_.emit("open-file", paths);
+    if (!paths.empty()) {
+      grants_.grant_read(paths);
+      pending_.append(paths);
+    }
+    AppWindow* main = windows_.find(config::main_window().label);
+    if (!main) {
+      if (!windows_.open(config::main_window())) g_warning("a later launch could not open the main window again");
+      return;
+    }
+    main->restore_and_focus();
+    if (!paths.empty()) windows_.emit("open-file", paths);
   }
 
   const Context& context_;

@@ -8,6 +8,7 @@
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
 #include "host/gtk/scheme_response.h"
+#include "host/gtk/serial_queue.h"
 
 namespace velira {
 
@@ -27,6 +28,7 @@ class SchemeReply final : public Reply {
 
   void resolve(const nlohmann::json& value) override { finish(200, resolved_body(value)); }
   void reject(const std::string& error) override { finish(400, rejected_body(error)); }
+  void reject_with_status(int status, const std::string& error) override { finish(status, rejected_body(error)); }
 
  private:
   struct Pending {
@@ -51,35 +53,9 @@ class SchemeReply final : public Reply {
   GRef<WebKitURISchemeRequest> request_;
 };
 
-std::vector<unsigned char> read_body(WebKitURISchemeRequest* request) {
-  std::vector<unsigned char> body;
-  const auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return body;
-  constexpr gsize kChunk = 1 << 20;
-  // The stream does not tell its length. A body beyond the first chunk
-  // (a saved PDF) gets a large reservation at once: address space only,
-  // pages are touched as bytes arrive, and growing by doubling would copy
-  // the body several times (bench/save: 200 MB read in ~350 ms -> ~160 ms).
-  constexpr std::size_t kLargeBody = std::size_t{1} << 30;
-  for (;;) {
-    const std::size_t used = body.size();
-    if (used == kChunk) {
-      try {
-        body.reserve(kLargeBody);
-      } catch (const std::bad_alloc&) {
-        // Strict overcommit: grow as needed instead.
-      }
-    }
-    body.resize(used + kChunk);
-    gsize got = 0;
-    const gboolean ok = g_input_stream_read_all(stream.get(), body.data() + used, kChunk, &got, nullptr, nullptr);
-    body.resize(used + got);
-    if (!ok || got < kChunk) break;
-  }
-  return body;
-}
-
-CommandRequest parse_request(WebKitURISchemeRequest* request, RouteBody body) {
+// The request's headers and the body as a stream, not read yet: it may be
+// large, and reading it can block.
+CommandRequest request_without_body(WebKitURISchemeRequest* request) {
   CommandRequest parsed;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter iter;
@@ -91,30 +67,24 @@ CommandRequest parse_request(WebKitURISchemeRequest* request, RouteBody body) {
       parsed.headers[lower.get()] = value;
     }
   }
-  const auto type = parsed.header("content-type").value_or("");
-  if (body == RouteBody::Streamed) {
-    // Read later, piece by piece, by the route's worker thread.
-    const auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-    parsed.read_body = [stream](void* buffer, std::size_t size) -> std::optional<std::size_t> {
-      if (!stream) return 0;
-      gsize got = 0;
-      if (!g_input_stream_read_all(stream.get(), buffer, size, &got, nullptr, nullptr)) return std::nullopt;
-      return got;
-    };
-    if (type.starts_with("application/octet-stream")) {
-      parsed.body_kind = CommandRequest::BodyKind::Bytes;
-    } else if (type.starts_with("application/json")) {
-      parsed.body_kind = CommandRequest::BodyKind::Json;
-    }
-    return parsed;
-  }
-  parsed.body = read_body(request);
-  if (type.starts_with("application/octet-stream")) {
+  if (parsed.header("content-type").value_or("").starts_with("application/octet-stream")) {
     parsed.body_kind = CommandRequest::BodyKind::Bytes;
-  } else if (!parsed.body.empty() || type.starts_with("application/json")) {
-    parsed.body_kind = CommandRequest::BodyKind::Json;
   }
+  const auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+  parsed.read_body = [stream](void* buffer, std::size_t size) -> std::optional<std::size_t> {
+    if (!stream) return 0;
+    gsize got = 0;
+    if (!g_input_stream_read_all(stream.get(), buffer, size, &got, nullptr, nullptr)) return std::nullopt;
+    return got;
+  };
   return parsed;
+}
+
+// Bodies read whole are read and parsed here, in the order calls came, so
+// the event loop only ever runs handlers.
+SerialQueue& body_queue() {
+  static SerialQueue queue;
+  return queue;
 }
 
 class Bridge final : public SchemeHandler {
@@ -137,7 +107,8 @@ class Bridge final : public SchemeHandler {
       reply->reject("unknown bridge request " + percent_decode(raw_path ? raw_path : ""));
       return;
     }
-    const auto& [kind, name] = *target;
+    const RouteKind kind = target->kind;
+    const std::string name = target->name;
     Call call;
     const AppWindow* caller = AppWindow::from_web_view(webkit_uri_scheme_request_get_web_view(request));
     call.window = caller ? caller->label() : std::string();
@@ -147,8 +118,38 @@ class Bridge final : public SchemeHandler {
       reply->reject(*refused);
       return;
     }
-    call.request = parse_request(request, routes_.find(kind, name)->body);
-    routes_.dispatch(kind, name, std::move(call), std::move(reply));
+    call.request = request_without_body(request);
+    // A length declared too large is refused before any of the body is read.
+    if (auto too_large = declared_length_refusal(call.request.header("content-length"))) {
+      reply->reject_with_status(kBodyTooLargeStatus, *too_large);
+      return;
+    }
+    if (routes_.find(kind, name)->body == RouteBody::Streamed) {
+      // The route's own worker reads it, piece by piece.
+      if (call.request.header("content-type").value_or("").starts_with("application/json")) {
+        call.request.body_kind = CommandRequest::BodyKind::Json;
+      }
+      routes_.dispatch(kind, name, std::move(call), std::move(reply));
+      return;
+    }
+    body_queue().push([&routes = routes_, kind, name, call = std::move(call), reply]() mutable {
+      auto body = read_limited(call.request.read_body);
+      call.request.read_body = nullptr;
+      if (body.error) {
+        reply->reject_with_status(body.status, *body.error);
+        return;
+      }
+      call.request.body = std::move(body.bytes);
+      if (call.request.body_kind != CommandRequest::BodyKind::Bytes &&
+          (!call.request.body.empty() || call.request.header("content-type").value_or("").starts_with("application/json"))) {
+        call.request.body_kind = CommandRequest::BodyKind::Json;
+      }
+      if (auto error = routes.prepare(kind, name, call)) {
+        reply->reject(*error);
+        return;
+      }
+      on_event_loop([&routes, kind, name, call = std::move(call), reply] { routes.run(kind, name, call, reply); });
+    });
   }
 
  private:

@@ -1,10 +1,13 @@
 #include "host/gtk/routes.h"
 
 #include "config/app_config.h"
+#include "host/core/bridge_request.h"
 #include "host/core/call_args.h"
 #include "host/core/local_files.h"
+#include "host/core/save_parts.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/page_recovery.h"
+#include "host/gtk/serial_queue.h"
 
 namespace velira {
 
@@ -22,31 +25,15 @@ void add_window_route(RouteTable& routes, const WindowRegistry& windows, std::st
 
 namespace {
 
-// One worker thread that runs jobs in the order they were pushed.
-class SerialQueue {
- public:
-  SerialQueue() : pool_(g_thread_pool_new(run, nullptr, 1, FALSE, nullptr)) {}
-  // Lets a job that is running finish before the process ends.
-  ~SerialQueue() { g_thread_pool_free(pool_, FALSE, TRUE); }
-  SerialQueue(const SerialQueue&) = delete;
-  SerialQueue& operator=(const SerialQueue&) = delete;
-
-  void push(std::function<void()> job) {
-    g_thread_pool_push(pool_, new std::function<void()>(std::move(job)), nullptr);
-  }
-
- private:
-  static void run(gpointer data, gpointer) {
-    const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
-    guarded("queued job", *job);
-  }
-
-  GThreadPool* pool_;
-};
-
 SerialQueue& save_queue() {
   static SerialQueue queue;
   return queue;
+}
+
+// Saves whose parts are still due.
+SaveParts& save_parts() {
+  static SaveParts parts;
+  return parts;
 }
 
 // Looking files up can block (a hung network mount): a worker answers.
@@ -134,19 +121,17 @@ void add_event_operations(RouteTable& routes, const WindowRegistry& windows) {
 void add_commands(RouteTable& routes, const RouteContext& context) {
   add_pending_files_command(routes, context.pending);
   // Writes only where the Save dialog pointed, streaming the body to disk
-  // off the event loop; saves run one at a time, in the order they came.
+  // off the event loop; saves run one at a time, in the order they came,
+  // a large file in parts of at most the bridge's body limit.
   routes.add(
       "save_pdf",
       [&grants = context.grants, &held = context.held](const CommandRequest& request, ReplyPtr reply) {
         save_queue().push([&grants, &held, request, reply] {
-          const auto target = save_target(request, grants);
-          const auto error = target.error ? target.error
-                                          : save_streamed(target.path, request.read_body, target.base, &held,
-                                                          target.replaces);
-          if (error) {
-            reply->reject(*error);
+          const auto answer = save_parts().run(request, grants, held, kMaxBodyBytes);
+          if (answer.error) {
+            reply->reject_with_status(answer.status, *answer.error);
           } else {
-            reply->resolve(nullptr);
+            reply->resolve(answer.value);
           }
         });
       },

@@ -4,7 +4,7 @@
 // file is closed first and reloaded after, as the save flow does. A saved
 // PDF opens as a tab of its own (tabs always show files on disk).
 
-import { replacesTabFile, showToast } from "./save_flow.mjs";
+import { replacesTabFile, sendSaveBytes, showToast } from "./save_flow.mjs";
 import { activateTab, activeTab, documentTab, openPaths, queueEngineTask, showError } from "./tab_manager.mjs";
 import { baseName, beside, isPdfPath } from "./tab_paths.mjs";
 
@@ -38,7 +38,7 @@ export async function saveAttachment(content, filename) {
   try {
     if (sameFile) await queueEngineTask((app) => app.close().catch(() => {}));
     const bytes = content instanceof Uint8Array ? content : new Uint8Array(content);
-    await globalThis.hostBridge.invoke("save_pdf", bytes, { headers: { "x-save-path": encodeURIComponent(target) } });
+    await sendSaveBytes(bytes, { "x-save-path": encodeURIComponent(target) });
   } catch (error) {
     console.error("Velira PDF: saving an attachment failed", error);
     showError(`Couldn't save ${baseName(target)}.\n\n${error?.message || error}`);

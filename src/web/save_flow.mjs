@@ -70,6 +70,25 @@ function baseHeaders(base) {
   };
 }
 
+// The host takes at most 16 MB in one call: a larger file goes in parts, the
+// first naming the target (`headers`), each later one the save it began.
+const SAVE_PART_BYTES = 8 << 20;
+
+export async function sendSaveBytes(bytes, headers) {
+  if (bytes.byteLength <= SAVE_PART_BYTES) return globalThis.hostBridge.invoke("save_pdf", bytes, { headers });
+  let session = null;
+  for (let start = 0; start < bytes.byteLength; start += SAVE_PART_BYTES) {
+    const more = start + SAVE_PART_BYTES < bytes.byteLength;
+    const partHeaders = session === null ? { ...headers } : { "x-save-session": session };
+    if (more) partHeaders["x-save-part"] = "more";
+    const answer = await globalThis.hostBridge.invoke("save_pdf", bytes.subarray(start, start + SAVE_PART_BYTES), {
+      headers: partHeaders,
+    });
+    if (more) session = answer.session;
+  }
+  return null;
+}
+
 // `data`: the file's bytes, or with `base` the bytes to append to the loaded file.
 export async function veliraSaveFile(data, suggestedName, { base = null } = {}) {
   const tab = savingTab();
@@ -96,7 +115,7 @@ export async function veliraSaveFile(data, suggestedName, { base = null } = {}) 
     // Never over a file another program changed since it was read.
     const version = sameFile ? engine()?.fileVersion : null;
     if (version) headers["x-save-replaces"] = version;
-    await globalThis.hostBridge.invoke("save_pdf", bytes, { headers });
+    await sendSaveBytes(bytes, headers);
   } catch (error) {
     console.error("Velira PDF: save failed", error);
     if (transport && engine()?.transport === transport) transport.onReadFailure = reportReadFailure;

@@ -33,6 +33,26 @@ function killWebProcesses(pid) {
   return killed;
 }
 
+// The driver's session ends with the web process, so what comes back is
+// read from the window: its title names the active tab ("* " for unsaved
+// edits) and Ctrl+Tab walks the tabs in order; the notice is a dark band
+// at the foot of the window.
+const windowTitle = (session) => session.desktop.xdotool("getwindowname", session.mainWindow);
+const waitForTitle = (session, text) =>
+  waitUntil(async () => (await windowTitle(session)) === text, { what: `the title ${text}`, timeoutMs: 30000 });
+async function noticeBrightness(session) {
+  const geometry = await session.desktop.xdotool("getwindowgeometry", "--shell", session.mainWindow);
+  const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]);
+  const height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
+  const crop = `160x12+${Math.round(width / 2 - 80)}+${height - 45}`;
+  return Number(
+    execFileSync("import", ["-window", session.mainWindow, "-crop", crop, "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"], {
+      env: session.desktop.env(),
+      encoding: "utf8",
+    }),
+  );
+}
+
 describe("after the web process crashes", () => {
   let session;
   let app;
@@ -73,24 +93,8 @@ describe("after the web process crashes", () => {
     }, title);
   };
 
-  // The driver's session ends with the web process, so what comes back is
-  // read from the window: its title names the active tab ("* " for unsaved
-  // edits) and Ctrl+Tab walks the tabs in order; the notice is a dark band
-  // at the foot of the window.
-  const title = () => session.desktop.xdotool("getwindowname", session.mainWindow);
-  const waitTitle = (text) => waitUntil(async () => (await title()) === text, { what: `the title ${text}`, timeoutMs: 30000 });
-  const footBrightness = async () => {
-    const geometry = await session.desktop.xdotool("getwindowgeometry", "--shell", session.mainWindow);
-    const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]);
-    const height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
-    const crop = `160x12+${Math.round(width / 2 - 80)}+${height - 45}`;
-    return Number(
-      execFileSync("import", ["-window", session.mainWindow, "-crop", crop, "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"], {
-        env: session.desktop.env(),
-        encoding: "utf8",
-      }),
-    );
-  };
+  const waitTitle = (text) => waitForTitle(session, text);
+  const footBrightness = () => noticeBrightness(session);
 
   test("the tabs, the active one and the bookmark edits come back, with a notice", async () => {
     await waitShown(app, file("c.pdf"));
@@ -133,5 +137,39 @@ describe("after the web process crashes", () => {
     await waitUntil(async () => (await footBrightness()) < 0.3, { what: "the notice", timeoutMs: 30000 });
     await desktop.keys(session.mainWindow, "ctrl+Tab");
     await waitTitle("* b.pdf — Velira PDF");
+  });
+});
+
+describe("after a crash with more tabs than the host keeps", () => {
+  const count = 1005;
+  let session;
+  let dir;
+  const file = (i) => path.join(dir, `f${i}.pdf`);
+  before(async () => {
+    dir = tempDir("velira-crash-many-");
+    makeDocument(file(0), { pages: 1 });
+    for (let i = 1; i < count; i++) fs.copyFileSync(file(0), file(i));
+    session = await startOnDesktop({ args: Array.from({ length: count }, (_, i) => file(i)), title: `f${count - 1}.pdf — Velira PDF` });
+  });
+  after(async () => {
+    await session?.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test("the active tab and the most recently opened come back, and the notice says how many did not", async () => {
+    const { app } = session;
+    await waitShown(app, file(count - 1));
+    await app.waitFor(async () => {
+      const { lastKept } = await import("./crash_recovery.mjs");
+      const kept = JSON.parse(lastKept() ?? "null");
+      return kept?.tabs.length === 1000 && kept.notKept === 5;
+    });
+    await pause(500); // the host's answer to the keep
+    killWebProcesses(session.pid);
+    await waitUntil(async () => (await noticeBrightness(session)) < 0.3, { what: "the notice", timeoutMs: 60000 });
+    await waitForTitle(session, `f${count - 1}.pdf — Velira PDF`);
+    // The five opened first were left out: the next tab after the last is f5.
+    await session.desktop.keys(session.mainWindow, "ctrl+Tab");
+    await waitForTitle(session, "f5.pdf — Velira PDF");
   });
 });

@@ -5,6 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { App, children, makeProfile, programEnv, ROOT, runProgram, tempDir, VERSION } from "../lib/app.mjs";
+import { makeDocument } from "../lib/pdf_fixtures.mjs";
 
 describe("first launch with files", () => {
   let app;
@@ -173,6 +174,18 @@ describe("hostile requests on the bridge", () => {
     assert.equal(await app.run(() => hostBridge.app.getVersion()), VERSION);
   });
 
+  test("a body over 16 MB is refused for its size (413) before it is parsed; the host answers on", async () => {
+    const result = await app.run(async () => {
+      const body = `{"state":{"tabs":[],"active":null},"padding":"${" ".repeat(20 << 20)}"}`;
+      const response = await fetch("velira-ipc://localhost/op/recovery.keep", {
+        method: "POST", headers: { "content-type": "application/json" }, body,
+      });
+      return [response.status, await response.json()];
+    });
+    assert.deepEqual(result, [413, "the request body is larger than 16 MB, the most one call may send"]);
+    assert.equal(await app.run(() => hostBridge.app.getVersion()), VERSION);
+  });
+
   test("the bridge answers POST only", async () => {
     const answers = await app.run(async () => {
       const response = await fetch("velira-ipc://localhost/command/pending_files");
@@ -296,6 +309,26 @@ test("a second launch brings a minimised main window back", async () => {
     assert.deepEqual(await app.waitFor(() => window.__opened.length && window.__opened), [[path.join(ROOT, "x.pdf")]]);
   } finally {
     await app.quit();
+  }
+});
+
+test("with only the About window left, a later launch opens a main window with its file", async () => {
+  const dir = tempDir("velira-about-only-");
+  const file = path.join(dir, "other.pdf");
+  makeDocument(file, { pages: 1 });
+  const app = await App.start();
+  try {
+    await app.run(() => hostBridge.invoke("show_about"));
+    await waitForValue(() => app.windowIds("About Velira PDF"));
+    await app.run(() => hostBridge.window.destroy()).catch(() => {});  // the driver's page goes with it
+    await waitForValue(() => app.windowIds("Velira PDF").length === 0);
+    const launch = await app.launchAgain([file]);
+    assert.equal(launch.code, 0, launch.stderr);
+    assert.equal((await waitForValue(() => app.windowIds("other.pdf — Velira PDF"))).length, 1);
+    assert.equal(app.windowIds("About Velira PDF").length, 1);
+  } finally {
+    await app.quit();
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 

@@ -89,8 +89,8 @@ describe("the package", () => {
   test("the desktop entry and the metainfo validate, and the manual page renders without warnings", () => {
     const desktop = run("desktop-file-validate", [desktopFile()]);
     assert.equal(desktop.status, 0, desktop.stdout + desktop.stderr);
-    // The one hint kept: three main categories, so menus may list it under Office and Graphics.
-    assert.doesNotMatch(desktop.stdout.replace(/^.*more than one main category.*$/m, ""), /\S/);
+    // Not even a hint.
+    assert.equal(desktop.stdout + desktop.stderr, "");
     const metainfo = run("appstreamcli", ["validate", "--no-net", "--pedantic", installed(`usr/share/metainfo/${APP_ID}.metainfo.xml`)]);
     assert.equal(metainfo.status, 0, metainfo.stdout + metainfo.stderr);
     const man = run("man", ["--warnings", "-l", installed("usr/share/man/man1/velira-pdf.1.gz")], {
@@ -107,7 +107,7 @@ describe("the package", () => {
     assert.equal(entry.MimeType, "application/pdf;");
     assert.equal(entry.StartupNotify, "true");
     assert.equal(entry.StartupWMClass, APP_ID);
-    assert.equal(entry.Categories, "Office;Viewer;Graphics;");
+    assert.equal(entry.Categories, "Office;Viewer;");
     assert.ok(entry.Keywords?.includes("PDF;"));
   });
 });

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "host/core/save_pdf.h"
 
 namespace velira {
@@ -63,6 +67,66 @@ TEST(PathFromHeader, DecodesUtf8AndRefusesTheRest) {
       EXPECT_EQ(error, c.error);
     }
   }
+}
+
+// A body of `total` bytes that counts what was pulled from it.
+BodyReader counted_body(std::size_t total, std::size_t& pulled) {
+  return [total, &pulled](void* buffer, std::size_t size) -> std::optional<std::size_t> {
+    const std::size_t n = std::min(size, total - pulled);
+    std::memset(buffer, '7', n);
+    pulled += n;
+    return n;
+  };
+}
+
+TEST(BridgeBodies, AreRefusedFromTheirDeclaredLengthBeforeAnyIsRead) {
+  const auto refused = body_too_large_text();
+  EXPECT_EQ(refused, "the request body is larger than 16 MB, the most one call may send");
+  const struct {
+    std::optional<std::string_view> declared;
+    bool refused;
+  } cases[] = {
+      {std::nullopt, false},
+      {"0", false},
+      {"16777216", false},
+      {"16777217", true},
+      {"268435456", true},
+      {"99999999999999999999999999", true},  // more than any count holds
+      {"12 bytes", false},                   // not a length: the streamed length decides
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(declared_length_refusal(c.declared).has_value(), c.refused) << c.declared.value_or("(none)");
+  }
+}
+
+TEST(BridgeBodies, AreReadUpToTheLimitAndNoFurther) {
+  // 256 MB sent: reading stops one byte past the limit, and nothing is kept.
+  std::size_t pulled = 0;
+  auto huge = read_limited(counted_body(256u << 20, pulled));
+  EXPECT_EQ(huge.status, kBodyTooLargeStatus);
+  EXPECT_EQ(huge.error.value_or(""), body_too_large_text());
+  EXPECT_TRUE(huge.bytes.empty());
+  EXPECT_EQ(pulled, kMaxBodyBytes + 1);
+
+  pulled = 0;
+  const auto fits = read_limited(counted_body(kMaxBodyBytes, pulled));
+  EXPECT_FALSE(fits.error);
+  EXPECT_EQ(fits.bytes.size(), kMaxBodyBytes);
+
+  const auto fails = read_limited([](void*, std::size_t) -> std::optional<std::size_t> { return std::nullopt; });
+  EXPECT_EQ(fails.status, 400);
+  EXPECT_EQ(fails.error.value_or(""), "the request body could not be read");
+
+  // A streamed body passes through until it goes past the limit.
+  pulled = 0;
+  const auto exceeded = std::make_shared<bool>(false);
+  const auto limited = limit_reader(counted_body(100, pulled), exceeded, 64);
+  std::vector<unsigned char> buffer(1000);
+  EXPECT_EQ(limited(buffer.data(), 40), 40u);
+  EXPECT_EQ(limited(buffer.data(), 40), std::nullopt);
+  EXPECT_TRUE(*exceeded);
+  EXPECT_LE(pulled, 65u);
 }
 
 }  // namespace

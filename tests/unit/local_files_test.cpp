@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "host/core/regular_file.h"
+#include "host/core/save_parts.h"
 #include "tests/support/files.h"
 
 namespace velira {
@@ -360,6 +362,87 @@ TEST_F(RegularFile, ASaveThatNamesTheVersionItReplacesRefusesAFileChangedSince) 
   // Gone: nobody's content is lost by writing it again.
   ASSERT_EQ(std::remove(file.c_str()), 0);
   EXPECT_EQ(save_streamed(file, nothing, std::nullopt, nullptr, loaded).value_or(""), "");
+}
+
+// One save_pdf call: `headers`, then `body` as its bytes.
+CommandRequest save_call(std::map<std::string, std::string> headers, std::string body) {
+  CommandRequest request;
+  request.headers = std::move(headers);
+  request.body_kind = CommandRequest::BodyKind::Bytes;
+  request.read_body = [body = std::move(body), sent = std::size_t{0}](void* buffer, std::size_t size) mutable
+      -> std::optional<std::size_t> {
+    const std::size_t n = std::min(size, body.size() - sent);
+    std::memcpy(buffer, body.data() + sent, n);
+    sent += n;
+    return n;
+  };
+  return request;
+}
+
+TEST_F(RegularFile, ALargeFileIsSavedInPartsAndABodyOverTheLimitIsRefusedWhole) {
+  constexpr std::size_t kLimit = 8;
+  PathGrants grants;
+  const std::string target = dir_ + "/parts.pdf";
+  grants.grant_write({target});
+  test::write_file(target, "old");
+  const auto path = [](const std::string& p) { return std::string("%2F") + p.substr(1); };
+  const auto files = [this] {
+    return std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
+  };
+  SaveParts parts;
+  const HeldVersions held;
+
+  // One call over the limit: refused for its size, nothing written.
+  const auto whole = parts.run(save_call({{"x-save-path", path(target)}}, "123456789"), grants, held, kLimit);
+  EXPECT_EQ(whole.status, 413);
+  EXPECT_EQ(whole.error.value_or(""), "the request body is larger than 8 bytes, the most one call may send: send a larger file in parts");
+  EXPECT_EQ(test::read_file(target), "old");
+  EXPECT_EQ(files(), 1);
+
+  // The same bytes in three parts: the target changes only with the last.
+  const auto first = parts.run(save_call({{"x-save-path", path(target)}, {"x-save-part", "more"}}, "1234"), grants, held, kLimit);
+  ASSERT_FALSE(first.error) << *first.error;
+  const std::string session = first.value.at("session");
+  const auto second = parts.run(save_call({{"x-save-session", session}, {"x-save-part", "more"}}, "5678"), grants, held, kLimit);
+  ASSERT_FALSE(second.error) << *second.error;
+  EXPECT_EQ(second.value.at("session"), session);
+  EXPECT_EQ(test::read_file(target), "old");
+  const auto last = parts.run(save_call({{"x-save-session", session}}, "9"), grants, held, kLimit);
+  ASSERT_FALSE(last.error) << *last.error;
+  EXPECT_EQ(last.value, nullptr);
+  EXPECT_EQ(test::read_file(target), "123456789");
+  EXPECT_EQ(parts.open_count(), 0u);
+
+  // A part over the limit ends its save; the session is gone with it.
+  const auto begun = parts.run(save_call({{"x-save-path", path(target)}, {"x-save-part", "more"}}, "ab"), grants, held, kLimit);
+  ASSERT_FALSE(begun.error) << *begun.error;
+  const std::string other = begun.value.at("session");
+  EXPECT_EQ(parts.run(save_call({{"x-save-session", other}}, "too many bytes"), grants, held, kLimit).status, 413);
+  EXPECT_EQ(parts.run(save_call({{"x-save-session", other}}, "c"), grants, held, kLimit).error.value_or(""),
+            "no save in progress is called " + other + ": it ended or failed");
+  EXPECT_EQ(test::read_file(target), "123456789");
+  EXPECT_EQ(files(), 1);
+
+  // Parts never name a target of their own, and only "more" continues.
+  EXPECT_EQ(parts.run(save_call({{"x-save-session", "x"}}, "c"), grants, held, kLimit).error.value_or(""),
+            "no save in progress is called x: it ended or failed");
+  EXPECT_EQ(parts.run(save_call({{"x-save-path", path(target)}, {"x-save-part", "last"}}, "c"), grants, held, kLimit).error.value_or(""),
+            "x-save-part must be \"more\" or absent");
+
+  // Saves left behind give way to new ones, oldest first.
+  std::vector<std::string> left;
+  for (std::size_t i = 0; i <= kMaxOpenSaves; ++i) {
+    const std::string each = dir_ + "/left" + std::to_string(i) + ".pdf";
+    grants.grant_write({each});
+    const auto started = parts.run(save_call({{"x-save-path", path(each)}, {"x-save-part", "more"}}, "x"), grants, held, kLimit);
+    ASSERT_FALSE(started.error) << *started.error;
+    left.push_back(started.value.at("session"));
+  }
+  EXPECT_EQ(parts.open_count(), kMaxOpenSaves);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/left0.pdf.vl-saving"));
+  EXPECT_TRUE(parts.run(save_call({{"x-save-session", left[0]}}, ""), grants, held, kLimit).error);
+  EXPECT_FALSE(parts.run(save_call({{"x-save-session", left[1]}}, ""), grants, held, kLimit).error);
+  EXPECT_EQ(test::read_file(dir_ + "/left1.pdf"), "x");
 }
 
 }  // namespace

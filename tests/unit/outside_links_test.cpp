@@ -43,6 +43,21 @@ TEST(OutsideLinks, WebAndMailAddressesOpenTheRestIsRefusedWithAReason) {
       {"mailto:a%E2%81%A6b@example.com", "it holds characters that change the direction of text"},
       {"https://example.com/%e2%80%8f", "it holds characters that change the direction of text"},
       {"https://example.com/\xD8\x9C", "it holds characters that change the direction of text"},
+      // A document must not make the mail program attach a local file.
+      {"mailto:a@example.com?subject=attach&body=attachment", nullptr},
+      {"mailto:attach@example.com", nullptr},
+      {"mailto:a@example.com?attach=/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?subject=Hi&attachment=%2Fhome%2Fu%2F.ssh%2Fid_rsa", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?body=x&ATTACH=/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?AttachMent=file:///etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?subject=x;attach=/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?%61ttach=/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?%41TTACHMENT=/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com%3Fattach=/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?subject=x%26attach%3D/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?%2561ttach=/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:a@example.com?attachments=/etc/passwd", "it asks the mail program to attach a file"},
+      {"mailto:?to=a@example.com&attach=/etc/passwd", "it asks the mail program to attach a file"},
   };
   for (const auto& c : cases) {
     const auto refusal = outside_link_refusal(c.url);

@@ -57,6 +57,9 @@ TEST(PageState, ChecksEveryFieldWithAClearText) {
        "a tab's bookmarksDirty must be true or false"},
       {R"({"tabs": [{"path": "/a", "lastFingerprint": 1}], "active": 0})",
        "a tab's lastFingerprint must be a string or null"},
+      {R"({"tabs": [{"path": "/a"}], "active": 0, "notKept": 5})", nullptr},
+      {R"({"tabs": [], "notKept": -1})", "the state's notKept must be a whole number from 0"},
+      {R"({"tabs": [], "notKept": "5"})", "the state's notKept must be a whole number from 0"},
   };
   for (const auto& c : cases) {
     const auto error = check_page_state(json::parse(c.state));
