@@ -169,14 +169,6 @@
       setTitle: (title) => operation("window.set_title", { title: String(title) }),
       destroy: () => operation("window.destroy"),
       onCloseRequested: (handler) => listen(CLOSE_EVENT, handler),
-      // Offered, but not granted to the application's pages.
-      show: () => operation("window.show"),
-      hide: () => operation("window.hide"),
-      close: () => operation("window.close"),
-      minimize: () => operation("window.minimize"),
-      setFocus: () => operation("window.set_focus"),
-      setSize: (width, height) => operation("window.set_size", { width, height }),
-      setPosition: (x, y) => operation("window.set_position", { x, y }),
     },
     webview: {
       // Files dropped from other applications: { type: "enter" | "over" |
@@ -191,7 +183,6 @@
     },
     opener: {
       openUrl: (url) => operation("opener.open_url", { url: String(url) }),
-      openPath: (path) => operation("opener.open_path", { path: String(path) }),
     },
   };
   Object.defineProperty(window, "hostBridge", { value: hostBridge, enumerable: true });

@@ -51,23 +51,10 @@ void open_url(AppWindow& caller, const Call& call, ReplyPtr reply) {
   launch(caller, text, std::move(reply));
 }
 
-void open_path(AppWindow& caller, const Call& call, ReplyPtr reply) {
-  ArgReader args("opener.open_path", call.args);
-  const std::string path = args.required_string("path", true);
-  if (!args.ok()) {
-    reply->reject(args.error("path must be a non-empty string"));
-    return;
-  }
-  const auto file = GRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
-  const GChars uri(g_file_get_uri(file.get()));
-  launch(caller, uri.get(), std::move(reply));
-}
-
 }  // namespace
 
 void add_opener_operations(RouteTable& routes, const WindowRegistry& windows) {
   add_window_route(routes, windows, "opener.open_url", open_url);
-  add_window_route(routes, windows, "opener.open_path", open_path);
 }
 
 }  // namespace velira

@@ -94,15 +94,12 @@ describe("the About window", () => {
             pending: await settle(b.invoke("pending_files")),
             about: await settle(b.invoke("show_about")),
             save: await settle(b.invoke("save_pdf", new TextEncoder().encode(text), { headers: { "x-save-path": encodeURIComponent(target) } })),
-            show: await settle(b.window.show()),
-            hide: await settle(b.window.hide()),
-            close: await settle(b.window.close()),
-            minimize: await settle(b.window.minimize()),
-            setFocus: await settle(b.window.setFocus()),
-            setSize: await settle(b.window.setSize(300, 300)),
-            setPosition: await settle(b.window.setPosition(0, 0)),
-            openPath: await settle(b.opener.openPath("/tmp")),
-            unknown: await settle(fetch("velira-ipc://localhost/op/window.maximize", { method: "POST" }).then((r) => r.json())),
+            // Names no page may call, whether the host ever knew them.
+            unknown: await Promise.all(
+              ["window.maximize", "window.show", "window.set_position", "opener.open_path"].map((name) =>
+                settle(fetch(`velira-ipc://localhost/op/${name}`, { method: "POST", body: "{}" }).then((r) => r.json())),
+              ),
+            ),
           };
         }, saved, `saved from ${label}`);
         assert.deepEqual(results, {
@@ -113,15 +110,7 @@ describe("the About window", () => {
           pending: { value: [] },
           about: { value: null },
           save: { value: null },
-          show: { rejected: "window.show not allowed" },
-          hide: { rejected: "window.hide not allowed" },
-          close: { rejected: "window.close not allowed" },
-          minimize: { rejected: "window.minimize not allowed" },
-          setFocus: { rejected: "window.set_focus not allowed" },
-          setSize: { rejected: "window.set_size not allowed" },
-          setPosition: { rejected: "window.set_position not allowed" },
-          openPath: { rejected: "opener.open_path not allowed" },
-          unknown: { value: "window.maximize not allowed" },
+          unknown: ["window.maximize", "window.show", "window.set_position", "opener.open_path"].map((name) => ({ value: `${name} not allowed` })),
         });
         assert.equal(fs.readFileSync(saved, "utf8"), `saved from ${label}`);
         // Nothing the refused calls asked for happened: the windows are as they were.
