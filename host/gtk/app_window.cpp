@@ -22,10 +22,9 @@ constexpr char kWindowKey[] = "velira-app-window";
 GRef<WebKitUserContentManager> content_manager_with_bridge() {
   auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string source(velira_bridge_script());
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager.get(), script);
-  webkit_user_script_unref(script);
+  const GUniquePtr<WebKitUserScript> script(webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager.get(), script.get());
   return manager;
 }
 

@@ -104,9 +104,8 @@ class Application {
         return;
       }
       int argc = 0;
-      gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
-      const auto arguments = utf8_arguments(argc, argv);
-      g_strfreev(argv);
+      const GUniquePtr<gchar*> argv(g_application_command_line_get_arguments(command_line, &argc));
+      const auto arguments = utf8_arguments(argc, argv.get());
       const gchar* cwd = g_application_command_line_get_cwd(command_line);
       self->on_later_launch(arguments, cwd ? cwd : "");
     });

@@ -21,11 +21,11 @@ WebKitWebView* main_web_view(WebKitAutomationSession*, const WindowRegistry* win
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, const WindowRegistry* windows) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, config::kProductName.data());  // a literal: NUL-terminated
-  webkit_application_info_set_version(info, config::kVersionMajor, config::kVersionMinor, config::kVersionPatch);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  const GUniquePtr<WebKitApplicationInfo> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), config::kProductName.data());  // a literal: NUL-terminated
+  webkit_application_info_set_version(info.get(), config::kVersionMajor, config::kVersionMinor,
+                                      config::kVersionPatch);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(main_web_view), const_cast<WindowRegistry*>(windows));
 }
 
@@ -33,15 +33,14 @@ constexpr char kPrintHandler[] = "veliraAutomationPrint";
 
 struct PrintRequest {
   GRef<WebKitWebView> web_view;
-  WebKitScriptMessageReply* reply;  // a boxed type, not a GObject
+  GUniquePtr<WebKitScriptMessageReply> reply;
   GRef<JSCContext> context;
-  ~PrintRequest() { webkit_script_message_reply_unref(reply); }
 };
 
 void answer(PrintRequest* request) {
   const std::unique_ptr<PrintRequest> done(request);
   const auto value = GRef<JSCValue>::adopt(jsc_value_new_null(request->context.get()));
-  webkit_script_message_reply_return_value(request->reply, value.get());
+  webkit_script_message_reply_return_value(request->reply.get(), value.get());
 }
 
 void on_print_done(WebKitPrintOperation* operation, PrintRequest* request) {
@@ -72,7 +71,8 @@ gboolean run_print_dialog(gpointer data) {
 gboolean on_print_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                           WebKitWebView* web_view) {
   return guarded("print message", [&] {
-    auto* request = new PrintRequest{GRef<WebKitWebView>::retain(web_view), webkit_script_message_reply_ref(reply),
+    auto* request = new PrintRequest{GRef<WebKitWebView>::retain(web_view),
+                                     GUniquePtr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply)),
                                      GRef<JSCContext>::retain(jsc_value_get_context(value))};
     g_idle_add(run_print_dialog, request);
     return TRUE;
@@ -86,10 +86,9 @@ void add_automation_scripts(WebKitWebView* web_view, WebKitUserContentManager* m
   g_signal_connect_object(manager, (std::string("script-message-with-reply-received::") + kPrintHandler).c_str(),
                           G_CALLBACK(on_print_message), web_view, static_cast<GConnectFlags>(0));
   const std::string source(velira_automation_script());
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+  const GUniquePtr<WebKitUserScript> script(webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 void allow_automation(const WindowRegistry& windows, WebKitWebContext* context) {

@@ -20,19 +20,10 @@ constexpr char kGnomeInterface[] = "org.gnome.desktop.interface";
 // already applied, and a portal that starts later is read when it appears.
 constexpr int kPortalTimeoutMs = 1500;
 
-struct SchemaDeleter {
-  void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
-};
-
-struct VariantDeleter {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
-
 // The color-scheme value inside a reply or signal; Read wraps it in one
 // variant more than ReadOne does.
 std::optional<ColorPreference> portal_preference(GVariant* value) {
-  VariantPtr inner(g_variant_ref(value));
+  GUniquePtr<GVariant> inner(g_variant_ref(value));
   while (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_VARIANT)) inner.reset(g_variant_get_variant(inner.get()));
   if (!g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32)) return std::nullopt;
   return preference_from_portal(g_variant_get_uint32(inner.get()));
@@ -67,7 +58,7 @@ DesktopColorScheme::~DesktopColorScheme() {
 void DesktopColorScheme::watch_gsettings() {
   GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
   if (!schemas) return;
-  const std::unique_ptr<GSettingsSchema, SchemaDeleter> schema(
+  const GUniquePtr<GSettingsSchema> schema(
       g_settings_schema_source_lookup(schemas, kGnomeInterface, TRUE));
   if (!schema || !g_settings_schema_has_key(schema.get(), kColorScheme)) return;
   gsettings_ = GRef<GSettings>::adopt(g_settings_new_full(schema.get(), nullptr, nullptr));
@@ -126,7 +117,7 @@ void DesktopColorScheme::on_portal_ready(GObject*, GAsyncResult* result, gpointe
 
 void DesktopColorScheme::on_portal_read(GObject* source, GAsyncResult* result, gpointer data) {
   GError* raw = nullptr;
-  const VariantPtr reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &raw));
+  const GUniquePtr<GVariant> reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &raw));
   const GErrorPtr error(raw);
   if (is_cancelled(error.get())) return;
   auto* self = static_cast<DesktopColorScheme*>(data);
@@ -141,7 +132,7 @@ void DesktopColorScheme::on_portal_read(GObject* source, GAsyncResult* result, g
       g_debug("the settings portal did not answer: %s", error->message);
       self->sources_.portal.reset();
     } else {
-      const VariantPtr value(g_variant_get_child_value(reply.get(), 0));
+      const GUniquePtr<GVariant> value(g_variant_get_child_value(reply.get(), 0));
       self->sources_.portal = portal_preference(value.get());
     }
     self->apply();
@@ -156,7 +147,7 @@ void DesktopColorScheme::on_portal_signal(GDBusProxy*, const gchar*, const gchar
     const gchar* key = nullptr;
     GVariant* raw = nullptr;
     g_variant_get(parameters, "(&s&sv)", &space, &key, &raw);
-    const VariantPtr value(raw);
+    const GUniquePtr<GVariant> value(raw);
     if (std::string_view(space) != kAppearance || std::string_view(key) != kColorScheme) return;
     self->sources_.portal = portal_preference(value.get());
     self->apply();

@@ -258,13 +258,13 @@ void answer_file_dialog(GtkNativeDialog* native, int response) {
   if (!dialog) return;
   json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
+    // The list's own cells and, one by one, the names in them.
+    const GUniquePtr<GSList> names(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native)));
     std::vector<std::string> picked;
-    for (GSList* item = names; item; item = item->next) {
+    for (GSList* item = names.get(); item; item = item->next) {
       const GChars name(static_cast<gchar*>(item->data));
       if (g_utf8_validate(name.get(), -1, nullptr)) picked.emplace_back(name.get());
     }
-    g_slist_free(names);
     if (dialog->save) {
       dialog->grants->grant_write(picked);
     } else {

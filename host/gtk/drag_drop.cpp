@@ -87,13 +87,12 @@ void receive(GtkWidget* view, GdkDragContext* context, int x, int y, GtkSelectio
   g_signal_stop_emission_by_name(view, "drag-data-received");
   state.awaiting_paths = false;
   std::vector<std::string> paths;
-  if (gchar** uris = gtk_selection_data_get_uris(data)) {
-    for (gchar** uri = uris; *uri; ++uri) {
+  if (const GUniquePtr<gchar*> uris{gtk_selection_data_get_uris(data)}) {
+    for (gchar** uri = uris.get(); *uri; ++uri) {
       // Only local files have paths; a path that is not UTF-8 cannot reach the page.
       const GChars path(g_filename_from_uri(*uri, nullptr, nullptr));
       if (path && g_utf8_validate(path.get(), -1, nullptr)) paths.emplace_back(path.get());
     }
-    g_strfreev(uris);
   }
   // The user handed these files over: the page may read them.
   state.grants->grant_read(paths);

@@ -3,7 +3,8 @@
 // that g_free releases, a GError, and (from the core) a file descriptor. Each releases what
 // it holds exactly once, whichever way a function is left.
 
-#include <glib-object.h>
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 #include <utility>
@@ -47,15 +48,38 @@ class GRef {
   T* object_ = nullptr;
 };
 
-struct GFreeDeleter {
-  void operator()(void* memory) const { g_free(memory); }
-};
-// Memory from GLib that g_free releases (strings from g_build_filename, ...).
-using GChars = std::unique_ptr<gchar, GFreeDeleter>;
+// Sole owners of what is not a GObject: GUniquePtr<T> releases a T the way
+// its library says, through the table below. A type without a line there
+// does not compile, so nothing is freed the wrong way.
+template <typename T>
+struct GDeleter;
 
-struct GErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+#define VELIRA_G_DELETER(Type, release)            \
+  template <>                                      \
+  struct GDeleter<Type> {                          \
+    void operator()(Type* pointer) const {         \
+      if (pointer) release(pointer);               \
+    }                                              \
+  };
+
+VELIRA_G_DELETER(gchar, g_free)
+VELIRA_G_DELETER(gchar*, g_strfreev)
+VELIRA_G_DELETER(GError, g_error_free)
+VELIRA_G_DELETER(GBytes, g_bytes_unref)
+VELIRA_G_DELETER(GSList, g_slist_free)
+VELIRA_G_DELETER(GVariant, g_variant_unref)
+VELIRA_G_DELETER(GSettingsSchema, g_settings_schema_unref)
+VELIRA_G_DELETER(WebKitUserScript, webkit_user_script_unref)
+VELIRA_G_DELETER(WebKitApplicationInfo, webkit_application_info_unref)
+VELIRA_G_DELETER(WebKitScriptMessageReply, webkit_script_message_reply_unref)
+
+#undef VELIRA_G_DELETER
+
+template <typename T>
+using GUniquePtr = std::unique_ptr<T, GDeleter<T>>;
+
+// Memory from GLib that g_free releases (strings from g_build_filename, ...).
+using GChars = GUniquePtr<gchar>;
+using GErrorPtr = GUniquePtr<GError>;
 
 }  // namespace velira

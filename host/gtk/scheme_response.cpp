@@ -24,10 +24,9 @@ void finish_with_bytes(WebKitURISchemeRequest* request, int status, const std::s
                        std::string body, const HeaderList& headers) {
   const auto length = static_cast<std::int64_t>(body.size());
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
+  const GUniquePtr<GBytes> bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes.get());
   finish_with_stream(request, status, content_type, stream, length, headers);
 }
 
