@@ -1,13 +1,9 @@
 #include "host/gtk/app_window.h"
 
-#include "host/gtk/automation.h"
-#include "host/gtk/drag_drop.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/hardware_acceleration.h"
 #include "host/gtk/navigation_lock.h"
 #include "host/gtk/owned.h"
-#include "host/gtk/page_recovery.h"
-#include "host/gtk/pinch_zoom.h"
 #include "host/gtk/tab_keys.h"
 #include "host/gtk/window_icon.h"
 
@@ -72,22 +68,19 @@ AppWindow* AppWindow::create(const WindowEnvironment& environment, const config:
                                                  "settings", view_settings.get(),
                                                  "is-controlled-by-automation", environment.automation ? TRUE : FALSE,
                                                  nullptr));
-  if (environment.automation) add_automation_scripts(self->web_view_, manager.get());
   g_object_set_data(G_OBJECT(self->web_view_), kWindowKey, self);
   g_object_set_data(G_OBJECT(self->window_), kWindowKey, self);
   lock_navigation(self->web_view_);
-  take_file_drops(*self, *environment.grants);
   forward_tab_keys(self->window_, self->web_view_);
-  forward_pinch_gestures(self->window_, self->web_view_);
 
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
   g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete_event), self);
   g_signal_connect(self->web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
-  watch_page_process(*self);
   g_signal_connect(self->web_view_, "load-changed", G_CALLBACK(on_load_changed), self);
   // window.close() and the end of an automation session.
   g_signal_connect(self->web_view_, "close", G_CALLBACK(on_script_close), self);
+  for (const auto& attach : environment.attachments) attach(*self, manager.get());
   webkit_web_view_load_uri(self->web_view_, config::app_url(settings.page_key).c_str());
   gtk_widget_show_all(GTK_WIDGET(self->window_));
   gtk_widget_grab_focus(GTK_WIDGET(self->web_view_));

@@ -4,8 +4,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,18 +15,23 @@
 
 namespace velira {
 
-class PathGrants;
+class AppWindow;
 
 // Events the host sends to one page only, for hostBridge's own use.
 inline constexpr std::string_view kDragDropEvent = "velira:drag-drop";
+
+// What the application adds to every window it makes (file drops, touchpad
+// pinches, recovery after a crash, the tests' hooks), once its web view
+// exists and before its page loads: the window knows none of them.
+using WindowAttachment = std::function<void(AppWindow& window, WebKitUserContentManager* scripts)>;
 
 // What every window is built from.
 struct WindowEnvironment {
   GtkApplication* app = nullptr;
   WebKitWebContext* web_context = nullptr;
-  PathGrants* grants = nullptr;  // dropped files become readable
-  bool automation = false;       // every view controlled by WebKitWebDriver
+  bool automation = false;  // every view controlled by WebKitWebDriver
   bool developer_extras = false;
+  std::vector<WindowAttachment> attachments;
 };
 
 class AppWindow {

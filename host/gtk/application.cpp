@@ -22,9 +22,12 @@
 #include "host/gtk/automation.h"
 #include "host/gtk/bridge.h"
 #include "host/gtk/color_scheme.h"
+#include "host/gtk/drag_drop.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/hardware_acceleration.h"
 #include "host/gtk/owned.h"
+#include "host/gtk/page_recovery.h"
+#include "host/gtk/pinch_zoom.h"
 #include "host/gtk/routes.h"
 #include "host/gtk/schemes.h"
 #include "host/gtk/window_registry.h"
@@ -32,6 +35,25 @@
 namespace velira {
 
 namespace {
+
+// What every window gets besides its web view: dropped files (which become
+// readable), touchpad pinches for the page's zoom, a page brought back after
+// its web process died, and under automation the tests' hooks.
+std::vector<WindowAttachment> window_attachments(PathGrants& grants, bool automation) {
+  std::vector<WindowAttachment> attachments{
+      [&grants](AppWindow& window, WebKitUserContentManager*) { take_file_drops(window, grants); },
+      [](AppWindow& window, WebKitUserContentManager*) {
+        forward_pinch_gestures(window.gtk_window(), window.web_view());
+      },
+      [](AppWindow& window, WebKitUserContentManager*) { watch_page_process(window); },
+  };
+  if (automation) {
+    attachments.emplace_back([](AppWindow& window, WebKitUserContentManager* scripts) {
+      add_automation_scripts(window.web_view(), scripts);
+    });
+  }
+  return attachments;
+}
 
 [[noreturn]] void fatal(const std::string& what) {
   std::fprintf(stderr, "velira-pdf: error while building the application: %s\n", what.c_str());
@@ -88,7 +110,8 @@ class Application {
         // other launches of the application by.
         app_(GRef<GtkApplication>::adopt(
             gtk_application_new(std::string(config::kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE))),
-        windows_(WindowEnvironment{app_.get(), nullptr, &grants_, options.automation, options.developer_extras}) {
+        windows_(WindowEnvironment{app_.get(), nullptr, options.automation, options.developer_extras,
+                                   window_attachments(grants_, options.automation)}) {
     grants_.grant_read(first_paths);
     register_routes(routes_, RouteContext{windows_, pending_, grants_, held_, options.automation});
     g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);

@@ -6,7 +6,6 @@
 #include "host/core/local_files.h"
 #include "host/core/save_parts.h"
 #include "host/gtk/guarded.h"
-#include "host/gtk/page_recovery.h"
 #include "host/gtk/serial_queue.h"
 
 namespace velira {

@@ -29,5 +29,7 @@ void add_window_route(RouteTable& routes, const WindowRegistry& windows, std::st
 void add_window_operations(RouteTable& routes, const WindowRegistry& windows);
 void add_dialog_operations(RouteTable& routes, const WindowRegistry& windows, PathGrants& grants);
 void add_opener_operations(RouteTable& routes, const WindowRegistry& windows);
+// recovery.keep { state } and recovery.restore, for the calling window (page_recovery.cpp).
+void add_recovery_operations(RouteTable& routes, const WindowRegistry& windows);
 
 }  // namespace velira
