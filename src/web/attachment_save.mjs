@@ -4,8 +4,9 @@
 // file is closed first and reloaded after, as the save flow does. A saved
 // PDF opens as a tab of its own (tabs always show files on disk).
 
-import { replacesTabFile, sendSaveBytes, showToast } from "./save_flow.mjs";
-import { activateTab, activeTab, documentTab, openPaths, queueEngineTask, showError } from "./tab_manager.mjs";
+import { replacesTabFile, sendSaveBytes } from "./save_flow.mjs";
+import { activateTab, activeTab, documentTab, openPaths, queueEngineTask } from "./tab_manager.mjs";
+import { showError, showToast } from "./user_messages.mjs";
 import { baseName, beside, isPdfPath } from "./tab_paths.mjs";
 
 const ALL_FILES = { name: "All files", extensions: ["*"] };

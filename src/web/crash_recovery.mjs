@@ -6,7 +6,7 @@
 // edits; a file that changed on disk meanwhile keeps what still applies to
 // it by the usual fingerprint rule once it loads (outline_panel.mjs).
 
-import { showNotice } from "./notices.mjs";
+import { showNotice } from "./user_messages.mjs";
 import { activateTab, activeTabId, normPath, openPaths, tabs, updateChrome } from "./tab_manager.mjs";
 
 const KEEP_EVERY_MS = 400;

@@ -3,7 +3,7 @@
 // the host refuses, or whose handler fails to start, says so in a notice
 // instead of doing nothing.
 
-import { showNotice } from "./notices.mjs";
+import { showNotice } from "./user_messages.mjs";
 
 export function bindDocumentLinks(container) {
   container.addEventListener("click", (event) => {

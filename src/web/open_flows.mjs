@@ -7,7 +7,6 @@ import { settleFormChanges } from "./form_changes.mjs";
 import {
   activeTabId,
   closeTab,
-  confirmWarning,
   cycleTab,
   openPaths,
   pickAndOpen,
@@ -16,6 +15,7 @@ import {
   tabWithFormChanges,
   unsavedChangesText,
 } from "./tab_manager.mjs";
+import { confirmWarning } from "./user_messages.mjs";
 
 const bridge = () => globalThis.hostBridge;
 

@@ -13,7 +13,7 @@ import {
   fingerprintKey,
   pruneOutline,
 } from "./bookmark_edits.mjs";
-import { showNotice } from "./notices.mjs";
+import { showNotice } from "./user_messages.mjs";
 import { makeButton } from "./dom.mjs";
 import { activeTab, documentTabId, updateChrome } from "./tab_manager.mjs";
 import { SidebarView } from "./views_manager.mjs";

@@ -6,26 +6,10 @@
 // fails leaves every edit where it was, still unsaved.
 
 import { retireEdits } from "./bookmark_edits.mjs";
-import { activateTab, activeTab, baseName, documentTab, normPath, showError, updateChrome } from "./tab_manager.mjs";
-
-const TOAST_MS = 3000;
-let toastTimer = null;
+import { activateTab, activeTab, baseName, documentTab, normPath, updateChrome } from "./tab_manager.mjs";
+import { showError, showToast } from "./user_messages.mjs";
 
 const engine = () => window.PDFViewerApplication;
-
-export function showToast(text) {
-  let toast = document.getElementById("veliraToast");
-  if (!toast) {
-    toast = document.createElement("div");
-    toast.id = "veliraToast";
-    toast.setAttribute("role", "status");
-    document.body.append(toast);
-  }
-  toast.textContent = text;
-  toast.classList.add("vl-show");
-  clearTimeout(toastTimer);
-  toastTimer = setTimeout(() => toast.classList.remove("vl-show"), TOAST_MS);
-}
 
 // The tab whose document is being saved: the active one, or during a
 // document's close (a switch already made another tab active) the closing one.

@@ -8,6 +8,7 @@
 import { formChangesPending, settleFormChanges } from "./form_changes.mjs";
 import { baseName, isPdfPath, normPath, sameTabFile } from "./tab_paths.mjs";
 import { drawTabStrip } from "./tab_strip.mjs";
+import { confirmWarning, showError } from "./user_messages.mjs";
 
 export { baseName, normPath };
 
@@ -86,19 +87,6 @@ export function queueEngineTask(action, stillWanted = () => true) {
     await engine().initializedPromise;
     if (stillWanted()) await action(engine());
   });
-}
-
-export function showError(text) {
-  quietly(() => bridge().dialog.message(text, { title: APP_NAME, kind: "error" }));
-}
-
-// Asks with a warning box; a box that fails to show counts as OK.
-export async function confirmWarning(text) {
-  try {
-    return (await bridge().dialog.confirm(text, { title: APP_NAME, kind: "warning" })) === true;
-  } catch {
-    return true;
-  }
 }
 
 // What a read that failed after the file was opened means to the user.

@@ -138,7 +138,7 @@ for (const theme of THEMES) {
         const input = getComputedStyle(document.querySelector(".vl-bm-input"));
         const inputColours = [input.color, input.backgroundColor];
         document.querySelector(".vl-bm-input").dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
-        const { showToast } = await import("./save_flow.mjs");
+        const { showToast } = await import("./user_messages.mjs");
         showToast("Saved a.pdf");
         const toast = getComputedStyle(document.getElementById("veliraToast"));
         const empty = getComputedStyle(document.getElementById("veliraEmptyState"));

@@ -10,7 +10,8 @@ import { installStandIns } from "./support/stand_ins.mjs";
 const { log, host, engine } = installStandIns();
 
 const tm = await import("../../src/web/tab_manager.mjs");
-const { showToast, veliraSaveFile } = await import("../../src/web/save_flow.mjs");
+const { veliraSaveFile } = await import("../../src/web/save_flow.mjs");
+const { showToast } = await import("../../src/web/user_messages.mjs");
 const bytes = new Uint8Array([37, 80, 68, 70]);
 const settled = () => tm.queueViewerOp(async () => {});
 
