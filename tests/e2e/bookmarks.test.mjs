@@ -300,9 +300,17 @@ describe("bookmarks", () => {
     await app.waitFor(() => PDFViewerApplication.pdfDocument.numPages === 4 && document.getElementById("vlSaveBookmarksRow"));
     const { dirty, bookmarks } = await state();
     assert.deepEqual([dirty, bookmarks.map((b) => b.title)], [true, ["Before"]]);
-    assert.deepEqual(await app.run(() => [...document.querySelectorAll(".veliraNoticeText")].map((n) => n.textContent)), [
-      '"changing.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept.',
-    ]);
+    const notices = () => app.run(() => [...document.querySelectorAll(".veliraNoticeText")].map((n) => n.textContent));
+    assert.deepEqual(await notices(), ['"changing.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept.']);
+
+    // Launched again with the file, replaced once more meanwhile: the same.
+    await app.run(() => document.querySelectorAll(".veliraNotice").forEach((n) => n.remove()));
+    makeDocument(file("changing.new"), { pages: 3, id: "a third version" });
+    fs.renameSync(file("changing.new"), file("changing.pdf"));
+    assert.equal((await app.launchAgain([file("changing.pdf")])).code, 0);
+    await app.waitFor(() => PDFViewerApplication.pdfDocument?.numPages === 3 && document.querySelector(".veliraNoticeText"));
+    assert.deepEqual(await notices(), ['"changing.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept.']);
+    assert.deepEqual((await state()).bookmarks.map((b) => b.title), ["Before"]);
   });
 
   test("a nested item's toggler acts once, however often the panel was drawn again", async () => {
