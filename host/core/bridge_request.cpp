@@ -70,7 +70,9 @@ BodyReader limit_reader(BodyReader read, std::shared_ptr<bool> exceeded, std::si
   return [read = std::move(read), exceeded = std::move(exceeded), limit,
           seen = std::size_t{0}](void* buffer, std::size_t size) mutable -> std::optional<std::size_t> {
     if (!read) return 0;
-    const auto got = read(buffer, std::min(size, limit + 1 - std::min(seen, limit)));
+    // One byte past the limit is enough to know it is exceeded.
+    const std::size_t room = limit - std::min(seen, limit);
+    const auto got = read(buffer, room < size ? room + 1 : size);
     if (got) seen += *got;
     if (seen > limit) {
       *exceeded = true;

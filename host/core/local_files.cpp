@@ -1,5 +1,6 @@
 #include "host/core/local_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <variant>
@@ -7,7 +8,8 @@
 #include "host/core/atomic_save.h"
 #include "host/core/local_paths.h"
 #include "host/core/regular_file.h"
-#include "host/core/save_pdf.h"
+#include "host/core/percent_encoding.h"
+#include "host/core/utf8.h"
 
 namespace velira {
 
@@ -30,6 +32,31 @@ bool PathGrants::may_read(std::string_view path) const {
 bool PathGrants::may_write(std::string_view path) const {
   std::lock_guard lock(mutex_);
   return write_.contains(path);
+}
+
+namespace {
+
+// The header must be visible ASCII or a tab, byte by byte.
+bool is_header_text(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
+  });
+}
+
+}  // namespace
+
+std::optional<std::string> path_from_header(std::string_view header, std::string& error) {
+  if (!is_header_text(header)) {
+    error = "failed to convert header to a str";
+    return std::nullopt;
+  }
+  std::string path = percent_decode(header);
+  if (const auto invalid = validate_utf8(path)) {
+    error = invalid->message();
+    return std::nullopt;
+  }
+  return path;
 }
 
 namespace {

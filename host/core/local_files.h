@@ -40,10 +40,11 @@ class PathGrants {
   std::set<std::string, std::less<>> write_;
 };
 
-// The target of a save_pdf request, checked as the save command checks it
-// and with the same texts (header, path, binary body), then refused unless
-// the Save dialog returned it: a relative path (never resolved against the
-// host's working folder) or one not granted for writing.
+// The target of a save_pdf request: the header, its path and the binary
+// body checked in that order ("missing x-save-path header", the header's
+// texts below, "expected binary body"), then refused unless the Save dialog
+// returned it: a relative path (never resolved against the host's working
+// folder) or one not granted for writing.
 //
 // A save may name a base: a file the page read (x-save-base, percent-encoded
 // like the target), how many of its bytes come first (x-save-base-length)
@@ -66,6 +67,11 @@ struct SaveTarget {
   std::optional<std::string> replaces;
 };
 SaveTarget save_target(const CommandRequest& request, const PathGrants& grants);
+
+// A path sent in a header (x-save-path, x-save-base): visible ASCII or tabs,
+// percent-encoded UTF-8. On failure, nothing and `error` says why ("failed
+// to convert header to a str", or the UTF-8 fault).
+std::optional<std::string> path_from_header(std::string_view header, std::string& error);
 
 // The save to a checked target begun, with the base's bytes already in it;
 // null with `error` set when the target or the base changed or the target

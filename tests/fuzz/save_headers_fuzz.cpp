@@ -3,7 +3,6 @@
 // Input: one byte of flags (which headers are sent, binary body or not),
 // then the four header values separated by line breaks.
 #include "host/core/local_files.h"
-#include "host/core/save_pdf.h"
 #include "host/core/utf8.h"
 #include "tests/fuzz/check.h"
 

@@ -28,7 +28,7 @@
 #include <random>
 
 #include "host/core/percent_encoding.h"
-#include "host/core/save_pdf.h"
+#include "tests/support/save_command.h"
 
 namespace velira {
 namespace {
@@ -54,16 +54,7 @@ std::optional<std::string> save(const fs::path& path, const std::string& content
   request.headers["x-save-path"] = percent_encode_component(path.string());
   request.body_kind = CommandRequest::BodyKind::Bytes;
   request.body.assign(content.begin(), content.end());
-  CommandTable table;
-  add_save_pdf_command(table);
-  struct Capture : Reply {
-    void resolve(const nlohmann::json&) override {}
-    void reject(const std::string& text) override { error = text; }
-    std::optional<std::string> error;
-  };
-  auto reply = std::make_shared<Capture>();
-  table.dispatch("save_pdf", request, reply);
-  return reply->error;
+  return test::run_save_command(std::move(request));
 }
 
 long long size_of(const fs::path& path) {

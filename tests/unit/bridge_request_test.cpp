@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "host/core/save_pdf.h"
+#include "host/core/local_files.h"
 
 namespace velira {
 namespace {
@@ -127,6 +128,12 @@ TEST(BridgeBodies, AreReadUpToTheLimitAndNoFurther) {
   EXPECT_EQ(limited(buffer.data(), 40), std::nullopt);
   EXPECT_TRUE(*exceeded);
   EXPECT_LE(pulled, 65u);
+
+  // No limit at all (the largest size): everything passes, nothing wraps.
+  pulled = 0;
+  const auto unlimited = limit_reader(counted_body(100, pulled), exceeded, SIZE_MAX);
+  EXPECT_EQ(unlimited(buffer.data(), 1000), 100u);
+  EXPECT_EQ(unlimited(buffer.data(), 1000), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "tests/support/files.h"
-#include "host/core/save_pdf.h"
+#include "tests/support/save_command.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -36,21 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-class CapturingReply : public Reply {
- public:
-  void resolve(const nlohmann::json& value) override {
-    ++calls;
-    resolved = value;
-  }
-  void reject(const std::string& error) override {
-    ++calls;
-    rejected = error;
-  }
-  int calls = 0;
-  std::optional<nlohmann::json> resolved;
-  std::optional<std::string> rejected;
-};
-
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 using test::read_file;
@@ -74,18 +59,9 @@ CommandRequest json_request(std::optional<std::string> header, std::string_view 
   return request;
 }
 
-// Runs the registered command as the bridge does; the error text, or
-// empty when it replied null.
-std::optional<std::string> dispatch(const CommandRequest& request) {
-  CommandTable table;
-  add_save_pdf_command(table);
-  auto reply = std::make_shared<CapturingReply>();
-  EXPECT_TRUE(table.dispatch("save_pdf", request, reply));
-  EXPECT_EQ(reply->calls, 1);
-  if (reply->rejected) return reply->rejected;
-  EXPECT_EQ(reply->resolved, nlohmann::json(nullptr));
-  return std::nullopt;
-}
+// Runs save_pdf as the bridge's route does; the error text, or empty once
+// the file is in place.
+std::optional<std::string> dispatch(const CommandRequest& request) { return test::run_save_command(request); }
 
 std::optional<std::string> save(const fs::path& path, std::string_view content) {
   return dispatch(bytes_request(percent_encode_component(path.string()), bytes_of(content)));
@@ -467,17 +443,17 @@ TEST_F(SavePdf, PercentKeptWhereNotFollowedByTwoHexDigits) {
   EXPECT_EQ(read_file(dir_ / "%AJJ.pdf"), "e");
 }
 
-TEST_F(SavePdf, RelativePathResolvesAgainstTheWorkingFolder) {
+TEST_F(SavePdf, RelativePathIsRefusedNeverResolvedAgainstTheWorkingFolder) {
   const fs::path before = fs::current_path();
   fs::create_directory(dir_ / "sub");
   fs::current_path(dir_);
   const auto error = dispatch(bytes_request("sub%2Frel.pdf", bytes_of("relative")));
   const auto bare = dispatch(bytes_request("bare.pdf", bytes_of("bare")));
   fs::current_path(before);
-  EXPECT_EQ(error, std::nullopt);
-  EXPECT_EQ(bare, std::nullopt);
-  EXPECT_EQ(read_file(dir_ / "sub" / "rel.pdf"), "relative");
-  EXPECT_EQ(read_file(dir_ / "bare.pdf"), "bare");
+  EXPECT_EQ(error, "the save path must be absolute: sub/rel.pdf");
+  EXPECT_EQ(bare, "the save path must be absolute: bare.pdf");
+  EXPECT_EQ(listing(dir_), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
 }
 
 TEST_F(SavePdf, ExistingTargetKeepsItsPermissionBits) {

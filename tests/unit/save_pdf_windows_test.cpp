@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "host/core/atomic_save.h"
-#include "host/core/save_pdf.h"
+#include "host/core/local_files.h"
 #include "host/core/unique_handle_windows.h"
 #include "host/core/wide_text_windows.h"
+#include "tests/support/save_command.h"
 
 namespace velira {
 namespace {
@@ -53,7 +54,7 @@ bool running_under_wine() {
 bool exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::optional<std::string> save(const std::wstring& path, const std::string& body) {
-  return save_file_atomically(utf8(path), reinterpret_cast<const unsigned char*>(body.data()), body.size());
+  return save_streamed(utf8(path), test::body_reader(std::vector<unsigned char>(body.begin(), body.end())));
 }
 
 // What the page sends: every byte but letters, digits and - _ . ! ~ * ' ( )
@@ -329,19 +330,19 @@ TEST_F(WindowsSave, HeaderWithADriveLetterPathSavesThere) {
   const std::wstring target = path(L"a b.pdf");
   const std::string header = encode_header(utf8(target));
   ASSERT_NE(header.find("%3A%5C"), std::string::npos) << header;  // "C:\" as the page encodes it
-  EXPECT_EQ(run_save_pdf(bytes_request(header, "%PDF")), std::nullopt);
+  EXPECT_EQ(test::run_save_command(bytes_request(header, "%PDF")), std::nullopt);
   EXPECT_EQ(read_file(target), "%PDF");
 }
 
 TEST_F(WindowsSave, HeaderWithANonAsciiPathSavesThere) {
   const std::wstring target = path(L"r\u00e9sum\u00e9 \u6587\u66f8.pdf");
-  EXPECT_EQ(run_save_pdf(bytes_request(encode_header(utf8(target)), "%PDF")), std::nullopt);
+  EXPECT_EQ(test::run_save_command(bytes_request(encode_header(utf8(target)), "%PDF")), std::nullopt);
   EXPECT_EQ(read_file(target), "%PDF");
 }
 
 TEST_F(WindowsSave, HeaderNamingAMissingFolderFailsWithTheSystemText) {
   const std::string header = encode_header(utf8(path(L"missing\\a.pdf")));
-  EXPECT_EQ(run_save_pdf(bytes_request(header, "%PDF")), system_error_text(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(test::run_save_command(bytes_request(header, "%PDF")), system_error_text(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(WindowsSaveHeader, DriveLetterAndUncExamples) {
