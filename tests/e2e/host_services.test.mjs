@@ -157,9 +157,10 @@ describe("the About window", () => {
     await waitUntil(async () => (await desktop.windows(pid, "Velira PDF")).length === 0, { what: "the main window to close" });
     await pause(300);
     assert.ok(isRunning(pid), "the program ended with the About window still open");
-    // The window manager may list it again only once it has restacked.
-    await waitUntil(async () => (await desktop.windows(pid, ABOUT)).length > 0, { what: "the About window" });
-    assert.deepEqual(await desktop.windows(pid, ABOUT), [about]);
+    // The window manager may list it again only once it has restacked, and
+    // on a busy machine drop it from one listing to the next meanwhile: the
+    // listing that finds it is the one checked.
+    assert.deepEqual(await waitUntil(() => desktop.windows(pid, ABOUT), { what: "the About window" }), [about]);
     await desktop.requestClose(about);
     await waitUntil(() => !isRunning(pid), { what: "the program to end" });
   });
