@@ -8,6 +8,7 @@ import { after, before, describe, test } from "node:test";
 import { Key, Origin } from "selenium-webdriver";
 import { App, tempDir } from "../lib/app.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { waitUntil } from "../lib/desktop.mjs";
 import { openFile } from "../lib/viewer.mjs";
 
 const SELECT = 0;
@@ -90,15 +91,27 @@ describe("viewer keys", () => {
     }
   });
 
+  // Where the viewer comes to rest: a smooth scroll still under way on a
+  // busy machine would make the next step start from the wrong place.
+  const restingTop = async () => {
+    let last = NaN;
+    return waitUntil(async () => {
+      const top = await app.run(() => document.getElementById("viewerContainer").scrollTop);
+      const resting = top === last;
+      last = top;
+      return resting ? { top } : null;
+    }, { what: "the view to stop scrolling" });
+  };
+
   test("Shift+Space scrolls one screen back, Space one screen on", async () => {
     await setView({ page: 3, scale: "page-width" });
-    const start = await view();
+    const start = await restingTop();
     const height = await app.run(() => document.getElementById("viewerContainer").clientHeight);
     await viewer().then((element) => element.sendKeys(Key.chord(Key.SHIFT, Key.SPACE)));
     await app.waitFor((top, height) => document.getElementById("viewerContainer").scrollTop < top - 0.5 * height, {
       args: [start.top, height],
     });
-    const back = await view();
+    const back = await restingTop();
     await viewer().then((element) => element.sendKeys(Key.SPACE));
     await app.waitFor((top, height) => document.getElementById("viewerContainer").scrollTop > top + 0.5 * height, {
       args: [back.top, height],
