@@ -10,11 +10,14 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-
 TEST_PACKAGES=(xvfb xauth webkit2gtk-driver dbus-daemon dbus-x11 xdotool qpdf mupdf-tools poppler-utils
                imagemagick openbox x11-utils evince gsettings-desktop-schemas
                lintian desktop-file-utils appstream man-db libglib2.0-bin
-               clang libclang-rt-14-dev
-               g++-mingw-w64-x86-64-posix wine wine64)
+               clang libclang-rt-14-dev wine wine64)
+# The Windows build (cross-built with mingw-w64) and its installer; the
+# WebView2 SDK comes from NuGet through the .NET SDK (dotnet).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nsis zip)
 
 packages=("${BUILD_PACKAGES[@]}")
-[[ "${1:-}" == "--tests" ]] && packages+=("${TEST_PACKAGES[@]}")
+[[ "${1:-}" == "--tests" ]] && packages+=("${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}")
+[[ "${1:-}" == "--windows" ]] && packages+=("${WINDOWS_PACKAGES[@]}")
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
@@ -61,7 +64,20 @@ fetch_brotli_sources() {
   mv "$download"/brotli-*/ "$into"
   rm -rf "$download"
 }
-[[ "${1:-}" == "--tests" ]] && fetch_brotli_sources
+# The WebView2 SDK (headers, the x64 loader DLL), pinned by the project's
+# lock file, into the folder the Windows build reads it from.
+restore_webview2_sdk() {
+  local into=.cache/windows/nuget
+  [[ -f $into/.velira-restored ]] && cmp -s packaging/windows/webview2/packages.lock.json $into/.velira-restored && return 0
+  command -v dotnet >/dev/null || { echo "setup.sh: the .NET SDK (dotnet) is needed to restore the WebView2 SDK" >&2; return 1; }
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet restore packaging/windows/webview2/WebView2Sdk.csproj \
+    --locked-mode --packages "$PWD/$into" -p:MSBuildProjectExtensionsPath="$PWD/$into/obj/" >&2
+  cp packaging/windows/webview2/packages.lock.json $into/.velira-restored
+}
+if [[ "${1:-}" == "--tests" || "${1:-}" == "--windows" ]]; then
+  fetch_brotli_sources
+  restore_webview2_sdk
+fi
 
 # npm packages, pinned by package-lock.json; reinstalled only when it changes.
 stamp=node_modules/.velira-lock.sha256
