@@ -49,6 +49,8 @@ target_include_directories(velira_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY
 add_dependencies(velira_core velira_bundle)
 target_link_libraries(velira_core PUBLIC velira_brotlidec velira_json velira_hardening shell32 ole32)
 
+include(cmake/WindowsHost.cmake)
+
 if(VELIRA_TESTS)
   enable_testing()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

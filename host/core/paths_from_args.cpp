@@ -56,6 +56,36 @@ std::string absolute_path(std::string_view path, std::string_view base) {
   return joined;
 }
 
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_windows_separator(char c) { return c == '\\' || c == '/'; }
+
+// `path` against the Windows folder `base` when relative: "a.pdf" and
+// ".\\a.pdf" join it, "\\a.pdf" takes its drive, "C:a.pdf" joins it when
+// it is on drive C:. Drive-absolute and UNC paths, and a drive-relative
+// path on another drive (whose folder only that drive knows), stay as given.
+std::string absolute_windows_path(std::string_view path, std::string_view base) {
+  if (path.empty() || base.empty()) return std::string(path);
+  const bool has_drive = path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':';
+  const bool base_has_drive = base.size() >= 2 && is_drive_letter(base[0]) && base[1] == ':';
+  if (has_drive) {
+    if (path.size() > 2 && is_windows_separator(path[2])) return std::string(path);
+    if (!base_has_drive || (path[0] | 0x20) != (base[0] | 0x20)) return std::string(path);
+    path.remove_prefix(2);  // the drive's folder is `base`
+  } else if (!path.empty() && is_windows_separator(path[0])) {
+    if (path.size() > 1 && is_windows_separator(path[1])) return std::string(path);  // UNC
+    return base_has_drive ? std::string(base.substr(0, 2)) + std::string(path) : std::string(path);
+  }
+  while (path.size() >= 2 && path[0] == '.' && is_windows_separator(path[1])) {
+    path.remove_prefix(2);
+    while (!path.empty() && is_windows_separator(path.front())) path.remove_prefix(1);
+  }
+  if (path == ".") path = {};
+  std::string joined(base);
+  if (!path.empty() && !is_windows_separator(joined.back())) joined += '\\';
+  joined += path;
+  return joined;
+}
+
 struct FileUrl {
   std::string host;                   // empty for the local machine
   std::vector<std::string> segments;  // still percent-encoded, dot segments resolved
@@ -184,8 +214,10 @@ LaunchPaths paths_from_args(const std::vector<std::string>& arguments, std::stri
       } else {
         result.dropped.push_back(entry);
       }
-    } else if (url_scheme(url).size() > 1 || rule == PathRule::Windows) {
+    } else if (url_scheme(url).size() > 1) {
       result.paths.push_back(entry);  // another scheme's URL (one letter is a drive)
+    } else if (rule == PathRule::Windows) {
+      result.paths.push_back(absolute_windows_path(entry, working_directory));
     } else {
       result.paths.push_back(absolute_path(entry, working_directory));
     }

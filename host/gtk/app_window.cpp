@@ -1,5 +1,6 @@
 #include "host/gtk/app_window.h"
 
+#include "host/core/page_scripts.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/hardware_acceleration.h"
 #include "host/gtk/navigation_lock.h"
@@ -38,12 +39,6 @@ GRef<WebKitSettings> web_view_settings(const WindowEnvironment& environment) {
 }
 
 }  // namespace
-
-std::string host_event_script(std::string_view event, const nlohmann::json& payload) {
-  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
-  return "window.__veliraHostEmit && window.__veliraHostEmit(" + nlohmann::json(event).dump(-1, ' ', false, kReplace) +
-         ", " + payload.dump(-1, ' ', false, kReplace) + ");";
-}
 
 AppWindow* AppWindow::create(const WindowEnvironment& environment, const config::WindowSettings& settings) {
   auto* self = new AppWindow(settings);
@@ -114,9 +109,7 @@ void AppWindow::destroy_soon() {
 bool AppWindow::ask_page_to_close() {
   if (web_process_gone_ || close_asked_ || !webkit_web_view_get_is_web_process_responsive(web_view_)) return false;
   close_asked_ = true;
-  static constexpr char kAsk[] =
-      "typeof window.__veliraCloseRequested === 'function' && window.__veliraCloseRequested() === true";
-  webkit_web_view_evaluate_javascript(web_view_, kAsk, -1, nullptr, nullptr, nullptr, on_close_answer,
+  webkit_web_view_evaluate_javascript(web_view_, kCloseRequestScript.data(), kCloseRequestScript.size(), nullptr, nullptr, nullptr, on_close_answer,
                                       g_object_ref(window_));
   return true;
 }

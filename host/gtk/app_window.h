@@ -77,7 +77,4 @@ class AppWindow {
   bool web_process_gone_ = false;   // the page's process crashed or was killed
 };
 
-// The script that hands `event` and its payload to a page's listeners.
-std::string host_event_script(std::string_view event, const nlohmann::json& payload);
-
 }  // namespace velira

@@ -14,8 +14,8 @@
 #include "config/app_config.h"
 #include "host/core/app_context.h"
 #include "host/core/info_options.h"
+#include "host/core/launch_options.h"
 #include "host/core/local_files.h"
-#include "host/core/paths_from_args.h"
 #include "host/core/pending_files.h"
 #include "host/core/profile_folder.h"
 #include "host/core/utf8.h"
@@ -74,35 +74,9 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
   return arguments;
 }
 
-// Launch paths of one launch; file URLs that name no local path are left out.
-std::vector<std::string> launch_paths(const std::vector<std::string>& arguments, const std::string& working_directory) {
-  auto launch = paths_from_args(arguments, working_directory);
-  for (const auto& url : launch.dropped) {
-    std::fprintf(stderr, "velira-pdf: ignoring a file URL that names no local file: %s\n",
-                 escape_invalid_utf8(url).c_str());
-  }
-  return std::move(launch.paths);
-}
-
-struct Options {
-  bool automation = false;        // let WebKitWebDriver drive the web views
-  bool developer_extras = false;  // the web inspector
-};
-
-Options options_from(const std::vector<std::string>& arguments) {
-  Options options;
-  bool options_ended = false;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (!is_option(arguments[i], options_ended)) continue;
-    if (arguments[i] == "--automation") options.automation = true;
-    if (arguments[i] == "--devtools") options.developer_extras = true;
-  }
-  return options;
-}
-
 class Application {
  public:
-  Application(const Context& context, std::vector<std::string> first_paths, Options options)
+  Application(const Context& context, std::vector<std::string> first_paths, HostOptions options)
       : context_(context),
         options_(options),
         pending_(first_paths),
@@ -178,7 +152,7 @@ class Application {
   }
 
   const Context& context_;
-  Options options_;
+  HostOptions options_;
   PendingFiles pending_;
   PathGrants grants_;
   HeldVersions held_;
@@ -211,7 +185,7 @@ void run(int argc, char** argv) {
     std::fputs(text.c_str(), stdout);
     std::exit(std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
   }
-  const Options options = options_from(arguments);
+  const HostOptions options = host_options(arguments);
 
   // The window's class (WM_CLASS on X11, the app id on Wayland) is the
   // application identifier, as is the desktop entry's name, so that docks

@@ -1,20 +1,11 @@
 #include "host/gtk/navigation_lock.h"
 
-#include <string>
-#include <string_view>
-
-#include "config/app_config.h"
+#include "host/core/app_navigation.h"
 #include "host/gtk/guarded.h"
 
 namespace velira {
 
 namespace {
-
-bool stays_on_app(std::string_view uri) {
-  static const std::string prefix = config::app_origin() + "/";
-  // Empty frames (an iframe's first document) inherit their parent's origin.
-  return uri.starts_with(prefix) || uri == "about:blank" || uri == "about:srcdoc";
-}
 
 gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   switch (type) {

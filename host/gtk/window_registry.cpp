@@ -1,5 +1,7 @@
 #include "host/gtk/window_registry.h"
 
+#include "host/core/page_scripts.h"
+
 namespace velira {
 
 AppWindow* WindowRegistry::find(std::string_view label) const {

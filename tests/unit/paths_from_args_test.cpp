@@ -103,11 +103,19 @@ TEST(PathsFromArgs, FileUrlsAreTrimmedConvertedOrDroppedWithNotice) {
             (std::vector<std::string>{"file://srv/share/a.pdf", "file:///tmp/%00.pdf", "file:///tmp/%FF.pdf"}));
 }
 
-TEST(PathsFromArgs, WindowsRuleConvertsUrlsAndLeavesPathsAlone) {
-  EXPECT_EQ(paths_from_args({"v", "file:///C:/My%20Files/a.pdf", "C:\\docs\\a.pdf", "file://srv/share/a.pdf", "a.pdf"},
+TEST(PathsFromArgs, WindowsRuleConvertsUrlsAndMakesPathsAbsoluteAgainstTheLaunchFolder) {
+  EXPECT_EQ(paths_from_args({"v", "file:///C:/My%20Files/a.pdf", "C:\\docs\\a.pdf", "file://srv/share/a.pdf", "a.pdf",
+                             ".\\sub\\b.pdf", "\\top.pdf", "c:c.pdf", "D:d.pdf", "\\\\srv\\s\\e.pdf", "D:/f.pdf",
+                             "https://example.com/g.pdf"},
                             "C:\\w", PathRule::Windows)
                 .paths,
-            (std::vector<std::string>{"C:\\My Files\\a.pdf", "C:\\docs\\a.pdf", "\\\\srv\\share\\a.pdf", "a.pdf"}));
+            (std::vector<std::string>{"C:\\My Files\\a.pdf", "C:\\docs\\a.pdf", "\\\\srv\\share\\a.pdf",
+                                      "C:\\w\\a.pdf", "C:\\w\\sub\\b.pdf", "C:\\top.pdf", "C:\\w\\c.pdf", "D:d.pdf",
+                                      "\\\\srv\\s\\e.pdf", "D:/f.pdf", "https://example.com/g.pdf"}));
+  // A launch from a network share, and one whose folder is unknown.
+  EXPECT_EQ(paths_from_args({"v", "a.pdf"}, "\\\\srv\\share\\", PathRule::Windows).paths,
+            (std::vector<std::string>{"\\\\srv\\share\\a.pdf"}));
+  EXPECT_EQ(paths_from_args({"v", "a.pdf"}, "", PathRule::Windows).paths, (std::vector<std::string>{"a.pdf"}));
 }
 
 }  // namespace

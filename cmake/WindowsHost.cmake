@@ -1,0 +1,67 @@
+# velira-pdf.exe: the Win32 host over the core, on the WebView2 runtime.
+# The WebView2 SDK (headers, the x64 loader DLL) is restored from NuGet by
+# scripts/setup.sh --windows into .cache/windows/nuget, pinned by
+# packaging/windows/webview2/packages.lock.json.
+
+file(GLOB VELIRA_WEBVIEW2_SDK_DIRS ${CMAKE_SOURCE_DIR}/.cache/windows/nuget/microsoft.web.webview2/*)
+list(LENGTH VELIRA_WEBVIEW2_SDK_DIRS count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "the WebView2 SDK is not restored (or more than one version is): run scripts/setup.sh --windows")
+endif()
+set(VELIRA_WEBVIEW2_SDK_DIR ${VELIRA_WEBVIEW2_SDK_DIRS} CACHE PATH "the restored Microsoft.Web.WebView2 package")
+
+# WebView2.h names <EventToken.h>, which mingw-w64 spells in lower case.
+set(VELIRA_WEBVIEW2_SHIM_DIR ${CMAKE_BINARY_DIR}/webview2-shim)
+file(WRITE ${VELIRA_WEBVIEW2_SHIM_DIR}/EventToken.h "#pragma once\n#include <eventtoken.h>\n")
+
+# The identity the version record and manifest carry, read from the one
+# place the program takes it from.
+file(READ ${CMAKE_SOURCE_DIR}/config/app_config.h VELIRA_APP_CONFIG)
+foreach(field ProductName Identifier Description Maker)
+  if(NOT VELIRA_APP_CONFIG MATCHES "k${field} = \"([^\"]*)\"")
+    message(FATAL_ERROR "config/app_config.h has no k${field}")
+  endif()
+  string(REGEX REPLACE "([a-z])([A-Z])" "\\1_\\2" upper "${field}")
+  string(TOUPPER ${upper} upper)
+  set(VELIRA_${upper} "${CMAKE_MATCH_1}")
+endforeach()
+
+set(VELIRA_ICON_FILE ${CMAKE_BINARY_DIR}/velira-pdf.ico)
+set(VELIRA_ICON_PNGS)
+foreach(size 16 24 32 48 64 128 256)
+  list(APPEND VELIRA_ICON_PNGS ${CMAKE_SOURCE_DIR}/config/icons/hicolor/${size}x${size}/velira-pdf.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${VELIRA_ICON_FILE}
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_icon.mjs ${VELIRA_ICON_FILE} ${VELIRA_ICON_PNGS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icon.mjs ${VELIRA_ICON_PNGS}
+  COMMENT "Packing the program icon"
+  VERBATIM)
+set(VELIRA_MANIFEST_FILE ${CMAKE_BINARY_DIR}/velira-pdf.manifest)
+configure_file(${CMAKE_SOURCE_DIR}/host/win/velira-pdf.manifest.in ${VELIRA_MANIFEST_FILE} @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/host/win/velira-pdf.rc.in ${CMAKE_BINARY_DIR}/velira-pdf.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/velira-pdf.rc PROPERTIES
+  OBJECT_DEPENDS "${VELIRA_ICON_FILE};${VELIRA_MANIFEST_FILE}")
+
+velira_embed_text(VELIRA_BRIDGE_SOURCE host/bridge/host_bridge.js velira_bridge_script)
+add_executable(velira-pdf WIN32
+  host/win/main.cpp
+  host/win/application.cpp
+  host/win/app_window.cpp
+  host/win/console_output.cpp
+  host/win/module_folder.cpp
+  host/win/single_instance.cpp
+  host/win/webview2_loader.cpp
+  host/win/webview2_options.cpp
+  ${VELIRA_BRIDGE_SOURCE}
+  ${CMAKE_BINARY_DIR}/velira-pdf.rc
+)
+target_include_directories(velira-pdf SYSTEM PRIVATE ${VELIRA_WEBVIEW2_SHIM_DIR} ${VELIRA_WEBVIEW2_SDK_DIR}/build/native/include)
+target_compile_options(velira-pdf PRIVATE -municode)
+target_link_options(velira-pdf PRIVATE -municode)
+target_link_libraries(velira-pdf PRIVATE velira_core velira_hardening user32 gdi32 ole32 shell32 shlwapi comctl32)
+# The loader ships beside the program, which loads it from its own folder.
+add_custom_command(TARGET velira-pdf POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELIRA_WEBVIEW2_SDK_DIR}/build/native/x64/WebView2Loader.dll
+          $<TARGET_FILE_DIR:velira-pdf>/WebView2Loader.dll
+  VERBATIM)
