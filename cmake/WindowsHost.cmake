@@ -53,6 +53,9 @@ add_executable(velira-pdf WIN32
   host/win/single_instance.cpp
   host/win/webview2_loader.cpp
   host/win/webview2_options.cpp
+  host/win/ui_thread.cpp
+  host/win/file_range_stream.cpp
+  host/win/web_resources.cpp
   ${VELIRA_BRIDGE_SOURCE}
   ${CMAKE_BINARY_DIR}/velira-pdf.rc
 )

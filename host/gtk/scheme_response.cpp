@@ -3,6 +3,7 @@
 #include "config/app_config.h"
 #include "host/gtk/app_window.h"
 #include "host/gtk/owned.h"
+#include "host/gtk/range_input_stream.h"
 
 namespace velira {
 
@@ -51,15 +52,14 @@ bool from_app_page(WebKitURISchemeRequest* request) {
   return uri && std::string_view(uri).starts_with(prefix);
 }
 
-HeaderList cors_headers(std::string_view methods) {
-  return {
-      {"Access-Control-Allow-Origin", config::app_origin()},
-      {"Access-Control-Allow-Methods", std::string(methods) + ", OPTIONS"},
-      {"Access-Control-Allow-Headers", "*"},
-      {"Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length, Content-Type, ETag"},
-      {"Access-Control-Max-Age", "600"},
-      {"Vary", "Origin"},
-  };
+void finish_with_answer(WebKitURISchemeRequest* request, SchemeAnswer answer) {
+  if (answer.file) {
+    finish_with_stream(request, answer.status, answer.content_type,
+                       range_input_stream_new(std::move(answer.file), answer.first, answer.length),
+                       static_cast<std::int64_t>(answer.length), answer.headers);
+    return;
+  }
+  finish_with_bytes(request, answer.status, answer.content_type, std::move(answer.body), answer.headers);
 }
 
 }  // namespace velira

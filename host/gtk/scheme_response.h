@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace velira {
+#include "host/core/scheme_answers.h"
 
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
+namespace velira {
 
 // Answers `request` with `body`, taking ownership of the stream.
 void finish_with_stream(WebKitURISchemeRequest* request, int status, const std::string& content_type,
@@ -27,8 +27,8 @@ std::string request_method(WebKitURISchemeRequest* request);
 // application's windows, currently showing a page of the app scheme.
 bool from_app_page(WebKitURISchemeRequest* request);
 
-// CORS answer headers for requests from the app origin; `methods` are the
-// ones the scheme answers ("GET, HEAD").
-HeaderList cors_headers(std::string_view methods);
+// Answers `request` with an answer of the core: its bytes, or its range
+// of an open file read as the page takes it.
+void finish_with_answer(WebKitURISchemeRequest* request, SchemeAnswer answer);
 
 }  // namespace velira

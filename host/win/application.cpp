@@ -18,6 +18,7 @@
 #include "host/core/info_options.h"
 #include "host/core/launch_message.h"
 #include "host/core/launch_options.h"
+#include "host/core/held_versions.h"
 #include "host/core/local_files.h"
 #include "host/core/pending_files.h"
 #include "host/core/profile_folder.h"
@@ -27,6 +28,8 @@
 #include "host/win/com_object.h"
 #include "host/win/console_output.h"
 #include "host/win/single_instance.h"
+#include "host/win/ui_thread.h"
+#include "host/win/web_resources.h"
 #include "host/win/webview2_loader.h"
 #include "host/win/webview2_options.h"
 
@@ -70,6 +73,7 @@ class Application {
 
   // Runs the message loop until the last window is gone.
   int run(SingleInstance& instance, const WebView2Loader& loader) {
+    start_ui_thread_queue();
     const HWND launches = launch_window();
     if (!launches) fatal("cannot create the window later launches reach");
     instance.listen(launches, kLaterLaunch);
@@ -131,6 +135,9 @@ class Application {
               environment_.web_environment = ComPtr<ICoreWebView2Environment>::retain(environment);
               environment_.developer_extras = options_.developer_extras;
               environment_.closed = [this](AppWindow& window) { on_window_closed(window); };
+              environment_.attachments = {[this](AppWindow& window) {
+                serve_app_schemes(window, environment_.web_environment.get(), context_.bundle, grants_, held_);
+              }};
               for (const auto* settings : {&config::main_window(), &config::about_window()}) {
                 if (settings->created_at_start && !open(*settings)) fatal("cannot create the window " + settings->label);
               }
@@ -190,6 +197,7 @@ class Application {
   HostOptions options_;
   PendingFiles pending_;
   PathGrants grants_;
+  HeldVersions held_;
   WindowEnvironment environment_;
   std::map<std::string, AppWindow*, std::less<>> windows_;
 };
