@@ -56,13 +56,14 @@ add_executable(velira-pdf WIN32
   host/win/ui_thread.cpp
   host/win/file_range_stream.cpp
   host/win/web_resources.cpp
+  host/win/dark_frame.cpp
   ${VELIRA_BRIDGE_SOURCE}
   ${CMAKE_BINARY_DIR}/velira-pdf.rc
 )
 target_include_directories(velira-pdf SYSTEM PRIVATE ${VELIRA_WEBVIEW2_SHIM_DIR} ${VELIRA_WEBVIEW2_SDK_DIR}/build/native/include)
 target_compile_options(velira-pdf PRIVATE -municode)
 target_link_options(velira-pdf PRIVATE -municode)
-target_link_libraries(velira-pdf PRIVATE velira_core velira_hardening user32 gdi32 ole32 shell32 shlwapi comctl32)
+target_link_libraries(velira-pdf PRIVATE velira_core velira_hardening user32 gdi32 ole32 shell32 shlwapi comctl32 dwmapi advapi32)
 # The loader ships beside the program, which loads it from its own folder.
 add_custom_command(TARGET velira-pdf POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELIRA_WEBVIEW2_SDK_DIR}/build/native/x64/WebView2Loader.dll

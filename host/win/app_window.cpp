@@ -6,6 +6,7 @@
 #include "host/core/page_scripts.h"
 #include "host/core/wide_text_windows.h"
 #include "host/win/com_object.h"
+#include "host/win/dark_frame.h"
 #include "host/win/resource_ids.h"
 
 namespace velira {
@@ -64,6 +65,7 @@ AppWindow* AppWindow::create(const WindowEnvironment& environment, const config:
     return nullptr;
   }
   self->hwnd_ = hwnd;
+  follow_app_theme(hwnd);
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);
   self->create_web_view(environment, config::app_url(settings.page_key));
@@ -227,6 +229,7 @@ bool AppWindow::ask_page_to_close() {
 }
 
 LRESULT AppWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (is_theme_change(message, lparam)) follow_app_theme(hwnd);
   switch (message) {
     case WM_SIZE:
       fit_web_view();
