@@ -17,7 +17,6 @@ SetCompressor /SOLID lzma
 
 !include "${VELIRA_DEFINES}"
 !include MUI2.nsh
-!include LogicLib.nsh
 !include FileFunc.nsh
 
 !define EXE "velira-pdf.exe"
@@ -36,8 +35,8 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT_NAME} ${VERSION}"
 
-; The same strings as the program's own version record, which has no
-; copyright line either.
+; Version strings as the program's own record has them, with no copyright
+; line either.
 !pragma warning disable 9100
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
@@ -105,20 +104,6 @@ Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
-; Deletes an HKCU key only when nothing is left in it: no subkey and no
-; value, the unnamed one included (DeleteRegKey /ifempty looks at subkeys
-; only). A key another program also uses is kept.
-!macro DELETE_KEY_IF_BARE key
-  ClearErrors
-  EnumRegValue $0 HKCU "${key}" 0
-  ${If} ${Errors}
-    EnumRegKey $0 HKCU "${key}" 0
-    ${If} $0 == ""
-      DeleteRegKey HKCU "${key}"
-    ${EndIf}
-  ${EndIf}
-!macroend
-
 Section "Uninstall"
   !insertmacro DELETE_FILES
   Delete "$INSTDIR\${UNINSTALLER}"
@@ -129,8 +114,10 @@ Section "Uninstall"
 
   DeleteRegKey HKCU "${CLASSES}\${PROGID}"
   DeleteRegValue HKCU "${CLASSES}\.pdf\OpenWithProgids" "${PROGID}"
-  !insertmacro DELETE_KEY_IF_BARE "${CLASSES}\.pdf\OpenWithProgids"
-  !insertmacro DELETE_KEY_IF_BARE "${CLASSES}\.pdf"
+  ; Only when neither a value nor a subkey is left (NSIS 3's /ifempty): an
+  ; extension key other programs also use stays.
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.pdf\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.pdf"
   DeleteRegKey HKCU "${APPLICATION_KEY}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 

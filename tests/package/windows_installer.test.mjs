@@ -196,14 +196,12 @@ describe("the installer", () => {
   });
 
   test("beside another program's .pdf handler, leaves that handler and the user's choice alone", () => {
-    const other = { "": { "": "Other.Document" }, OpenWithProgids: { "Other.Document": "" } };
+    // The other program's class as the default, and nothing below it: the
+    // key must outlive the OpenWithProgids the installer adds to it.
+    const other = { "": { "": "Other.Document" } };
     succeeds("wine", ["reg", "add", `${CLASSES}\\.pdf`, "/ve", "/d", "Other.Document", "/f"]);
-    succeeds("wine", ["reg", "add", `${CLASSES}\\.pdf\\OpenWithProgids`, "/v", "Other.Document", "/d", "", "/f"]);
     install();
-    assert.deepEqual(registry(`${CLASSES}\\.pdf`), {
-      ...other,
-      OpenWithProgids: { ...other.OpenWithProgids, [PROGID]: "" },
-    });
+    assert.deepEqual(registry(`${CLASSES}\\.pdf`), { ...other, OpenWithProgids: { [PROGID]: "" } });
     uninstallQuietly();
     assert.deepEqual(registry(`${CLASSES}\\.pdf`), other);
     for (const key of PROGRAM_KEYS) assert.equal(registry(key), null, key);
