@@ -3,7 +3,8 @@
 # and the core's on Windows under wine),
 # a few seconds of each fuzzing harness,
 # the engine and build tool tests, the Debian package (built, linted, unpacked
-# and started), and end-to-end tests of the real program under Xvfb.
+# and started), the Windows installer and zip (installed and uninstalled under
+# wine), and end-to-end tests of the real program under Xvfb.
 #
 # Given stage names, runs only those, in the order given:
 #   ./scripts/test.sh unit page e2e
@@ -67,8 +68,9 @@ stage_page() {
 }
 
 stage_package() {
-  echo "== Debian package"
-  "$node22" --test 'tests/package/*.test.mjs'
+  echo "== packages (Debian; Windows under wine)"
+  # One file at a time: each makes the packages with scripts/package.sh.
+  "$node22" --test --test-concurrency=1 'tests/package/*.test.mjs'
 }
 
 stage_e2e() {

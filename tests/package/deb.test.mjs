@@ -8,6 +8,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { makeProfile, ROOT, tempDir } from "../lib/app.mjs";
 import { startOnDesktop, waitUntil } from "../lib/desktop.mjs";
+import { makePackages } from "../lib/packages.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { tabState, waitShown } from "../lib/tabs.mjs";
 
@@ -19,9 +20,7 @@ const upstreamVersion = changelogVersion.replace(/-[^-]+$/, "");
 let deb;
 let root;
 before(() => {
-  const made = run(path.join(ROOT, "scripts/package.sh"), [], { cwd: ROOT });
-  assert.equal(made.status, 0, made.stderr);
-  deb = made.stdout.trim();
+  ({ deb } = makePackages());
   root = tempDir("velira-deb-root-");
   execFileSync("dpkg", ["-x", deb, root]);
 });
