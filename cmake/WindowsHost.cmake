@@ -1,30 +1,34 @@
 # velira-pdf.exe: the Win32 host over the core, on the WebView2 runtime.
 # The WebView2 SDK (headers, the x64 loader DLL) is restored from NuGet by
 # scripts/setup.sh --windows into .cache/windows/nuget, pinned by
-# packaging/windows/webview2/packages.lock.json.
+# packaging/windows/webview2/packages.lock.json. The installer and the
+# portable zip are cmake/WindowsInstaller.cmake's.
 
-file(GLOB VELIRA_WEBVIEW2_SDK_DIRS ${CMAKE_SOURCE_DIR}/.cache/windows/nuget/microsoft.web.webview2/*)
-list(LENGTH VELIRA_WEBVIEW2_SDK_DIRS count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "the WebView2 SDK is not restored (or more than one version is): run scripts/setup.sh --windows")
+# The WebView2 package at the version the lock file pins.
+file(READ ${CMAKE_SOURCE_DIR}/packaging/windows/webview2/packages.lock.json velira_webview2_lock)
+string(JSON velira_webview2_version GET "${velira_webview2_lock}" dependencies net10.0 Microsoft.Web.WebView2 resolved)
+set(VELIRA_WEBVIEW2_PACKAGE_DIR ${CMAKE_SOURCE_DIR}/.cache/windows/nuget/microsoft.web.webview2/${velira_webview2_version})
+if(NOT EXISTS ${VELIRA_WEBVIEW2_PACKAGE_DIR}/build/native/include/WebView2.h)
+  message(FATAL_ERROR "the WebView2 SDK ${velira_webview2_version} is not restored: run scripts/setup.sh --windows")
 endif()
-set(VELIRA_WEBVIEW2_SDK_DIR ${VELIRA_WEBVIEW2_SDK_DIRS} CACHE PATH "the restored Microsoft.Web.WebView2 package")
 
 # WebView2.h names <EventToken.h>, which mingw-w64 spells in lower case.
 set(VELIRA_WEBVIEW2_SHIM_DIR ${CMAKE_BINARY_DIR}/webview2-shim)
 file(WRITE ${VELIRA_WEBVIEW2_SHIM_DIR}/EventToken.h "#pragma once\n#include <eventtoken.h>\n")
 
-# The identity the version record and manifest carry, read from the one
-# place the program takes it from.
-file(READ ${CMAKE_SOURCE_DIR}/config/app_config.h VELIRA_APP_CONFIG)
-foreach(field ProductName Identifier Description Maker)
-  if(NOT VELIRA_APP_CONFIG MATCHES "k${field} = \"([^\"]*)\"")
-    message(FATAL_ERROR "config/app_config.h has no k${field}")
+# The identity the version record, manifest and installer carry, read from
+# the one place the program takes it from.
+function(velira_config_text name out)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/config/app_config.h line REGEX "std::string_view ${name} = \"")
+  if(NOT line MATCHES "std::string_view ${name} = \"([^\"]+)\"")
+    message(FATAL_ERROR "config/app_config.h: cannot read ${name}")
   endif()
-  string(REGEX REPLACE "([a-z])([A-Z])" "\\1_\\2" upper "${field}")
-  string(TOUPPER ${upper} upper)
-  set(VELIRA_${upper} "${CMAKE_MATCH_1}")
-endforeach()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+velira_config_text(kProductName VELIRA_PRODUCT_NAME)
+velira_config_text(kMaker VELIRA_MAKER)
+velira_config_text(kIdentifier VELIRA_IDENTIFIER)
+velira_config_text(kDescription VELIRA_DESCRIPTION)
 
 set(VELIRA_ICON_FILE ${CMAKE_BINARY_DIR}/velira-pdf.ico)
 set(VELIRA_ICON_PNGS)
@@ -60,12 +64,14 @@ add_executable(velira-pdf WIN32
   ${VELIRA_BRIDGE_SOURCE}
   ${CMAKE_BINARY_DIR}/velira-pdf.rc
 )
-target_include_directories(velira-pdf SYSTEM PRIVATE ${VELIRA_WEBVIEW2_SHIM_DIR} ${VELIRA_WEBVIEW2_SDK_DIR}/build/native/include)
+target_include_directories(velira-pdf SYSTEM PRIVATE ${VELIRA_WEBVIEW2_SHIM_DIR} ${VELIRA_WEBVIEW2_PACKAGE_DIR}/build/native/include)
 target_compile_options(velira-pdf PRIVATE -municode)
 target_link_options(velira-pdf PRIVATE -municode)
 target_link_libraries(velira-pdf PRIVATE velira_core velira_hardening user32 gdi32 ole32 shell32 shlwapi comctl32 dwmapi advapi32)
 # The loader ships beside the program, which loads it from its own folder.
 add_custom_command(TARGET velira-pdf POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELIRA_WEBVIEW2_SDK_DIR}/build/native/x64/WebView2Loader.dll
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELIRA_WEBVIEW2_PACKAGE_DIR}/build/native/x64/WebView2Loader.dll
           $<TARGET_FILE_DIR:velira-pdf>/WebView2Loader.dll
   VERBATIM)
+
+include(cmake/WindowsInstaller.cmake)

@@ -13,23 +13,8 @@
 find_program(VELIRA_MAKENSIS makensis REQUIRED)
 find_program(VELIRA_ZIP zip REQUIRED)
 
-# Names from the program's own configuration, the version from project().
-function(velira_config_text name out)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/config/app_config.h line REGEX "std::string_view ${name} = \"")
-  if(NOT line MATCHES "std::string_view ${name} = \"([^\"]+)\"")
-    message(FATAL_ERROR "config/app_config.h: cannot read ${name}")
-  endif()
-  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-endfunction()
-velira_config_text(kProductName VELIRA_PRODUCT_NAME)
-velira_config_text(kMaker VELIRA_MAKER)
-velira_config_text(kIdentifier VELIRA_IDENTIFIER)
-
-# The WebView2 package at the version the lock file pins.
-file(READ ${CMAKE_SOURCE_DIR}/packaging/windows/webview2/packages.lock.json velira_webview2_lock)
-string(JSON velira_webview2_version GET "${velira_webview2_lock}" dependencies net10.0 Microsoft.Web.WebView2 resolved)
-set(VELIRA_WEBVIEW2_PACKAGE_DIR
-    ${CMAKE_SOURCE_DIR}/.cache/windows/nuget/microsoft.web.webview2/${velira_webview2_version})
+# VELIRA_PRODUCT_NAME, VELIRA_MAKER, VELIRA_IDENTIFIER and
+# VELIRA_WEBVIEW2_PACKAGE_DIR come from cmake/WindowsHost.cmake.
 
 # What both packages hold: name in the package, then where it comes from.
 set(velira_package_files
