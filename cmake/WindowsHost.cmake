@@ -61,6 +61,7 @@ add_executable(velira-pdf WIN32
   host/win/file_range_stream.cpp
   host/win/web_resources.cpp
   host/win/dark_frame.cpp
+  host/win/page_recovery.cpp
   ${VELIRA_BRIDGE_SOURCE}
   ${CMAKE_BINARY_DIR}/velira-pdf.rc
 )

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/app_config.h"
+#include "host/core/page_recovery.h"
 #include "host/win/com_ptr.h"
 
 namespace velira {
@@ -51,6 +52,9 @@ class AppWindow {
   // Destroys the window once the current bridge reply has gone out.
   void destroy_soon();
 
+  // What the page keeps for coming back after its process died.
+  PageRecovery& recovery() { return recovery_; }
+
   static AppWindow* from_hwnd(HWND hwnd);
   // The window procedure's work for this window.
   LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -69,6 +73,7 @@ class AppWindow {
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> web_view_;
   std::function<void(AppWindow&)> closed_;
+  PageRecovery recovery_;
   bool close_asked_ = false;       // a close request waits for the page's answer
   bool web_process_gone_ = false;  // the page's process crashed or was killed
 };

@@ -27,6 +27,7 @@
 #include "host/win/app_window.h"
 #include "host/win/com_object.h"
 #include "host/win/console_output.h"
+#include "host/win/page_recovery.h"
 #include "host/win/single_instance.h"
 #include "host/win/ui_thread.h"
 #include "host/win/web_resources.h"
@@ -135,9 +136,12 @@ class Application {
               environment_.web_environment = ComPtr<ICoreWebView2Environment>::retain(environment);
               environment_.developer_extras = options_.developer_extras;
               environment_.closed = [this](AppWindow& window) { on_window_closed(window); };
-              environment_.attachments = {[this](AppWindow& window) {
-                serve_app_schemes(window, environment_.web_environment.get(), context_.bundle, grants_, held_);
-              }};
+              environment_.attachments = {
+                  [this](AppWindow& window) {
+                    serve_app_schemes(window, environment_.web_environment.get(), context_.bundle, grants_, held_);
+                  },
+                  watch_page_process,
+              };
               for (const auto* settings : {&config::main_window(), &config::about_window()}) {
                 if (settings->created_at_start && !open(*settings)) fatal("cannot create the window " + settings->label);
               }

@@ -1,0 +1,78 @@
+#include "host/win/page_recovery.h"
+
+#include <commctrl.h>
+
+#include "config/app_config.h"
+#include "host/core/wide_text_windows.h"
+#include "host/win/com_object.h"
+#include "host/win/ui_thread.h"
+
+namespace velira {
+
+namespace {
+
+std::int64_t now_us() { return static_cast<std::int64_t>(::GetTickCount64()) * 1000; }
+
+// A page that keeps crashing is not reloaded for ever: the user decides.
+bool user_chooses_reload(HWND owner) {
+  constexpr int kReload = 100;
+  constexpr int kClose = 101;
+  const TASKDIALOG_BUTTON buttons[] = {{kReload, L"&Reload"}, {kClose, L"&Close Window"}};
+  const std::wstring title = wide_from_utf8(config::kProductName).value_or(L"Velira PDF");
+  TASKDIALOGCONFIG dialog{};
+  dialog.cbSize = sizeof(dialog);
+  dialog.hwndParent = owner;
+  dialog.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  dialog.pszWindowTitle = title.c_str();
+  dialog.pszMainIcon = TD_WARNING_ICON;
+  dialog.pszMainInstruction = L"The viewer stopped working again";
+  dialog.pszContent =
+      L"Its page crashed twice within a minute. Reload it to get your tabs and bookmark edits back, or close the "
+      L"window.";
+  dialog.cButtons = 2;
+  dialog.pButtons = buttons;
+  dialog.nDefaultButton = kReload;
+  int pressed = 0;
+  if (FAILED(::TaskDialogIndirect(&dialog, &pressed, nullptr, nullptr))) return true;
+  // Escape or closing the box: a blank window helps no one either.
+  return pressed != kClose;
+}
+
+}  // namespace
+
+void watch_page_process(AppWindow& window) {
+  const HWND hwnd = window.hwnd();
+  EventRegistrationToken token{};
+  window.web_view()->add_ProcessFailed(
+      ComPtr<ICoreWebView2ProcessFailedEventHandler>::adopt(
+          make_callback<ICoreWebView2ProcessFailedEventHandler>(
+              IID_ICoreWebView2ProcessFailedEventHandler,
+              [hwnd](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+                COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                args->get_ProcessFailedKind(&kind);
+                if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+                    kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+                  return S_OK;
+                }
+                // Not from inside the event: the box below runs a loop of its own.
+                on_ui_thread([hwnd] {
+                  AppWindow* shown = AppWindow::from_hwnd(hwnd);
+                  if (!shown || !shown->web_view()) return;
+                  if (shown->recovery().crashed(now_us()) == PageRecovery::Step::Ask) {
+                    if (!user_chooses_reload(hwnd)) {
+                      ::DestroyWindow(hwnd);
+                      return;
+                    }
+                    shown = AppWindow::from_hwnd(hwnd);
+                    if (!shown || !shown->web_view()) return;
+                    shown->recovery().reload_chosen();
+                  }
+                  shown->web_view()->Reload();
+                });
+                return S_OK;
+              }))
+          .get(),
+      &token);
+}
+
+}  // namespace velira
