@@ -58,6 +58,7 @@ add_executable(velira-pdf WIN32
   host/win/webview2_loader.cpp
   host/win/webview2_options.cpp
   host/win/ui_thread.cpp
+  host/win/message_window.cpp
   host/win/file_range_stream.cpp
   host/win/web_resources.cpp
   host/win/dark_frame.cpp

@@ -152,24 +152,6 @@ void AppWindow::set_up_web_view(bool developer_extras) {
               }))
           .get(),
       &token);
-  web_view_->add_ProcessFailed(
-      ComPtr<ICoreWebView2ProcessFailedEventHandler>::adopt(
-          make_callback<ICoreWebView2ProcessFailedEventHandler>(
-              IID_ICoreWebView2ProcessFailedEventHandler,
-              [hwnd](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
-                COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                args->get_ProcessFailedKind(&kind);
-                AppWindow* self = from_hwnd(hwnd);
-                if (self && (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-                             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE ||
-                             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)) {
-                  self->web_process_gone_ = true;
-                  self->close_asked_ = false;
-                }
-                return S_OK;
-              }))
-          .get(),
-      &token);
   web_view_->add_NavigationCompleted(
       ComPtr<ICoreWebView2NavigationCompletedEventHandler>::adopt(
           make_callback<ICoreWebView2NavigationCompletedEventHandler>(
@@ -180,6 +162,11 @@ void AppWindow::set_up_web_view(bool developer_extras) {
               }))
           .get(),
       &token);
+}
+
+void AppWindow::page_process_gone() {
+  web_process_gone_ = true;
+  close_asked_ = false;
 }
 
 void AppWindow::fit_web_view() {

@@ -52,6 +52,9 @@ class AppWindow {
   // Destroys the window once the current bridge reply has gone out.
   void destroy_soon();
 
+  // The page's process crashed or was killed: a close no longer waits
+  // for its answer (until the next page has loaded).
+  void page_process_gone();
   // What the page keeps for coming back after its process died.
   PageRecovery& recovery() { return recovery_; }
 

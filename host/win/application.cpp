@@ -27,6 +27,7 @@
 #include "host/win/app_window.h"
 #include "host/win/com_object.h"
 #include "host/win/console_output.h"
+#include "host/win/message_window.h"
 #include "host/win/page_recovery.h"
 #include "host/win/single_instance.h"
 #include "host/win/ui_thread.h"
@@ -99,26 +100,11 @@ class Application {
 
  private:
   HWND launch_window() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
-      if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      } else if (message == kLaterLaunch) {
-        auto* self = reinterpret_cast<Application*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        auto launch = take_posted_launch(lparam);
-        if (self) self->on_later_launch(*launch);
-        return 0;
-      }
-      return ::DefWindowProcW(hwnd, message, wparam, lparam);
-    };
-    window_class.hInstance = ::GetModuleHandleW(nullptr);
-    window_class.lpszClassName = kLaunchWindowClass;
-    ::RegisterClassExW(&window_class);
-    // A message-only window: never shown, never enumerated.
-    return ::CreateWindowExW(0, kLaunchWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                             ::GetModuleHandleW(nullptr), this);
+    return create_message_window(kLaunchWindowClass, [this](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+      if (message != kLaterLaunch) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+      on_later_launch(*take_posted_launch(lparam));
+      return LRESULT{0};
+    });
   }
 
   void start(const WebView2Loader& loader) {

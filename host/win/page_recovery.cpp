@@ -54,6 +54,7 @@ void watch_page_process(AppWindow& window) {
                     kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
                   return S_OK;
                 }
+                if (AppWindow* gone = AppWindow::from_hwnd(hwnd)) gone->page_process_gone();
                 // Not from inside the event: the box below runs a loop of its own.
                 on_ui_thread([hwnd] {
                   AppWindow* shown = AppWindow::from_hwnd(hwnd);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 
+#include "host/win/message_window.h"
+
 namespace velira {
 
 namespace {
@@ -15,21 +17,12 @@ std::atomic<HWND> queue_window{nullptr};
 }  // namespace
 
 void start_ui_thread_queue() {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
-    if (message == kRunWork) {
-      std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lparam));
-      (*work)();
-      return 0;
-    }
-    return ::DefWindowProcW(hwnd, message, wparam, lparam);
-  };
-  window_class.hInstance = ::GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"VeliraPdfUiWork";
-  ::RegisterClassExW(&window_class);
-  queue_window = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   window_class.hInstance, nullptr);
+  queue_window = create_message_window(L"VeliraPdfUiWork", [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != kRunWork) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lparam));
+    (*work)();
+    return LRESULT{0};
+  });
 }
 
 void on_ui_thread(std::function<void()> work) {
