@@ -5,14 +5,17 @@
 // draws the pages again; radio-button groups switch their other members off
 // (the engine does), locked groups cannot be changed. "resetlayers" (a double
 // click on the Layers button) brings back the document's default state.
-// Dispatches "layersloaded" with the number of groups.
+// Dispatches "layersloaded" with the number of groups. Folders open and
+// close through TreeToggles.
 
+import { TreeToggles, dispatchOnDoubleClick } from "./tree_toggles.mjs";
 import { SidebarView } from "./views_manager.mjs";
 
 class PDFLayerViewer {
   #container;
   #eventBus;
   #l10n;
+  #tree;
   #config = null;
   #pdfDocument = null;
   #inputs = new Map(); // group id -> check box
@@ -25,12 +28,7 @@ class PDFLayerViewer {
       const input = event.target;
       if (input?.type === "checkbox" && input.dataset.groupId) this.#setVisibility(input.dataset.groupId, input.checked);
     });
-    container.addEventListener("click", (event) => {
-      const toggler = event.target.closest?.(".treeItemToggler");
-      if (!toggler || !container.contains(toggler)) return;
-      toggler.classList.toggle("treeItemsHidden");
-      toggler.setAttribute("aria-expanded", String(!toggler.classList.contains("treeItemsHidden")));
-    });
+    this.#tree = new TreeToggles(container, { expandedElement: (row) => row.querySelector(":scope > .treeItemToggler") });
     // The viewer's configuration changed (here, or by an action in the
     // document): the boxes follow it.
     eventBus.on("optionalcontentconfigchanged", ({ promise }) => this.#sync(promise));
@@ -41,8 +39,7 @@ class PDFLayerViewer {
     this.#config = null;
     this.#pdfDocument = null;
     this.#inputs.clear();
-    this.#container.textContent = "";
-    this.#container.classList.remove("withNesting");
+    this.#tree.clear();
   }
 
   render({ optionalContentConfig, pdfDocument }) {
@@ -67,11 +64,8 @@ class PDFLayerViewer {
         div.append(element);
         if (typeof groupId === "object") {
           nesting = true;
-          const toggler = document.createElement("div");
-          toggler.className = "treeItemToggler";
           // The folder of groups the document's order leaves out starts closed.
-          if (groupId.name === null) toggler.classList.add("treeItemsHidden");
-          div.prepend(toggler);
+          const items = this.#tree.addChildren(div, { hidden: groupId.name === null });
           if (typeof groupId.name === "string") {
             element.textContent = groupId.name.replaceAll("\x00", "");
           } else {
@@ -80,9 +74,6 @@ class PDFLayerViewer {
             element.classList.add("additionalLayers");
             this.#l10n?.translateOnce?.(element);
           }
-          const items = document.createElement("div");
-          items.className = "treeItems";
-          div.append(items);
           queue.push({ parent: items, groups: groupId.order });
         } else {
           const group = optionalContentConfig.getGroup(groupId);
@@ -105,7 +96,7 @@ class PDFLayerViewer {
         parent.append(div);
       }
     }
-    this.#container.classList.toggle("withNesting", nesting);
+    this.#tree.setNesting(nesting);
     this.#container.append(fragment);
     this.#dispatch(count);
   }
@@ -153,7 +144,7 @@ export const LayerViewModule = {
     if (!container) return;
     const viewer = new PDFLayerViewer({ container, eventBus: app.eventBus, l10n: app.l10n });
     app.pdfLayerViewer = viewer;
-    config.sidebar.layersButton?.addEventListener("dblclick", () => app.eventBus.dispatch("resetlayers", { source: this }));
+    dispatchOnDoubleClick(config.sidebar.layersButton, app.eventBus, "resetlayers", this);
     app.eventBus.on("optionalcontentconfig", ({ promise }) => {
       if (app.pdfDocument) app.pdfViewer.optionalContentConfigPromise = promise;
     });

@@ -5,9 +5,10 @@
 // the link and a div.treeItems after it) and dispatches "outlineloaded"
 // synchronously from inside the call.
 //
-// Toggler clicks are handled by one listener on the container, installed
-// once, so however often render() runs, a click acts exactly once.
+// Rows open and close through TreeToggles (a Shift click on a toggler opens
+// or closes the rows below it too).
 
+import { TreeToggles, dispatchOnDoubleClick } from "./tree_toggles.mjs";
 import { SidebarView } from "./views_manager.mjs";
 
 const { Util } = globalThis.pdfjsLib;
@@ -37,6 +38,7 @@ class PDFOutlineViewer {
   #container;
   #eventBus;
   #linkService;
+  #tree;
   #currentTreeItem = null;
   #outline = null;
   #pdfDocument = null;
@@ -55,13 +57,9 @@ class PDFOutlineViewer {
     this.#eventBus = eventBus;
     this.#linkService = linkService;
 
-    container.addEventListener("click", (event) => {
-      const toggler = event.target.closest?.(".treeItemToggler");
-      if (!toggler || !container.contains(toggler)) return;
-      event.stopPropagation();
-      toggler.classList.toggle("treeItemsHidden");
-      this.#updateExpanded(toggler.parentNode);
-      if (event.shiftKey) this.#toggleTreeItem(toggler.parentNode, !toggler.classList.contains("treeItemsHidden"));
+    this.#tree = new TreeToggles(container, {
+      expandedElement: (row) => row.querySelector(":scope > a"),
+      subtreeOnShift: true,
     });
     container.addEventListener("keydown", (event) => this.#onKeyDown(event));
 
@@ -89,8 +87,7 @@ class PDFOutlineViewer {
     this._isPagesLoaded = null;
     this._currentOutlineItemCapability?.resolve(false);
     this._currentOutlineItemCapability = null;
-    this.#container.textContent = "";
-    this.#container.classList.remove("withNesting");
+    this.#tree.clear();
   }
 
   // `onRow(row, item)` runs for every row as it is made, before it enters
@@ -168,7 +165,7 @@ class PDFOutlineViewer {
     if (stack.length) setTimeout(more, 0);
     else resolve();
 
-    container.classList.toggle("withNesting", outline.some((item) => item.items?.length));
+    this.#tree.setNesting(outline.some((item) => item.items?.length));
     const first = container.querySelector(".treeItem > a");
     if (first) first.tabIndex = 0;
     this.#dispatchEvent(countItems(outline));
@@ -199,16 +196,10 @@ class PDFOutlineViewer {
     link.setAttribute("aria-level", String(depth + 1));
     div.append(link);
     if (item.items?.length) {
-      const toggler = document.createElement("div");
-      toggler.className = "treeItemToggler";
       // A negative /Count: the item starts closed.
-      if (item.count < 0 && Math.abs(item.count) === item.items.length) toggler.classList.add("treeItemsHidden");
-      div.prepend(toggler);
-      const children = document.createElement("div");
-      children.className = "treeItems";
-      children.setAttribute("role", "group");
-      div.append(children);
-      this.#updateExpanded(div);
+      const hidden = item.count < 0 && Math.abs(item.count) === item.items.length;
+      this.#tree.addChildren(div, { hidden }).setAttribute("role", "group");
+      this.#tree.markExpanded(div);
     }
     // The engine reads an outline down to 256 levels; what lies deeper
     // is named, not silently missing.
@@ -271,26 +262,8 @@ class PDFOutlineViewer {
     if (color && (color[0] || color[1] || color[2])) element.style.color = Util.makeHexColor(color[0], color[1], color[2]);
   }
 
-  #updateExpanded(treeItem) {
-    const toggler = treeItem.querySelector(":scope > .treeItemToggler");
-    const link = treeItem.querySelector(":scope > a");
-    if (toggler && link) link.setAttribute("aria-expanded", String(!toggler.classList.contains("treeItemsHidden")));
-  }
-
-  // Shows (or hides) all descendants of `root`.
-  #toggleTreeItem(root, show = false) {
-    for (const toggler of root.querySelectorAll(".treeItemToggler")) {
-      toggler.classList.toggle("treeItemsHidden", !show);
-      this.#updateExpanded(toggler.parentNode);
-    }
-    const own = root.querySelector(":scope > .treeItemToggler");
-    if (own) own.classList.toggle("treeItemsHidden", !show);
-  }
-
   toggleAll() {
-    if (!this.#outline) return;
-    const anyHidden = !!this.#container.querySelector(".treeItemToggler.treeItemsHidden");
-    for (const top of this.#container.querySelectorAll(":scope > .treeItem")) this.#toggleTreeItem(top, anyHidden);
+    if (this.#outline) this.#tree.toggleAll();
   }
 
   #selectTreeItem(treeItem) {
@@ -337,13 +310,7 @@ class PDFOutlineViewer {
     for (let page = this._currentPageNumber; page > 0; page--) {
       const treeItem = map.get(page);
       if (!treeItem?.isConnected) continue;
-      // Open the rows above it.
-      for (let parent = treeItem.parentNode; parent && parent !== this.#container; parent = parent.parentNode) {
-        if (parent.classList?.contains("treeItem")) {
-          parent.querySelector(":scope > .treeItemToggler")?.classList.remove("treeItemsHidden");
-          this.#updateExpanded(parent);
-        }
-      }
+      this.#tree.reveal(treeItem);
       this.#selectTreeItem(treeItem);
       treeItem.scrollIntoView({ block: "nearest" });
       return;
@@ -358,7 +325,6 @@ class PDFOutlineViewer {
     const link = event.target.closest?.(".treeItem > a");
     if (!link) return;
     const item = link.parentNode;
-    const toggler = item.querySelector(":scope > .treeItemToggler");
     let target = null;
     switch (event.key) {
       case "ArrowDown":
@@ -368,16 +334,12 @@ class PDFOutlineViewer {
         target = this.#previousRow(item);
         break;
       case "ArrowRight":
-        if (toggler?.classList.contains("treeItemsHidden")) {
-          toggler.classList.remove("treeItemsHidden");
-          this.#updateExpanded(item);
-        } else target = this.#nextRow(item);
+        if (this.#tree.isClosed(item)) this.#tree.setOpen(item, true);
+        else target = this.#nextRow(item);
         break;
       case "ArrowLeft":
-        if (toggler && !toggler.classList.contains("treeItemsHidden")) {
-          toggler.classList.add("treeItemsHidden");
-          this.#updateExpanded(item);
-        } else target = this.#parentRow(item);
+        if (this.#tree.isOpen(item)) this.#tree.setOpen(item, false);
+        else target = this.#parentRow(item);
         break;
       case "Home":
         target = this.#sibling(this.#container.firstElementChild, "nextElementSibling");
@@ -405,9 +367,7 @@ class PDFOutlineViewer {
   }
 
   #shownChildren(item) {
-    const toggler = item.querySelector(":scope > .treeItemToggler");
-    if (!toggler || toggler.classList.contains("treeItemsHidden")) return null;
-    return item.querySelector(":scope > .treeItems");
+    return this.#tree.isOpen(item) ? item.querySelector(":scope > .treeItems") : null;
   }
 
   #parentRow(item) {
@@ -451,8 +411,7 @@ export const OutlineViewModule = {
       linkService: app.pdfLinkService,
     });
     app.pdfOutlineViewer = viewer;
-    const { outlineButton } = config.sidebar;
-    outlineButton?.addEventListener("dblclick", () => app.eventBus.dispatch("toggleoutlinetree", { source: this }));
+    dispatchOnDoubleClick(config.sidebar.outlineButton, app.eventBus, "toggleoutlinetree", this);
     const currentButton = document.getElementById("currentOutlineItem");
     if (currentButton) {
       currentButton.classList.remove("hidden");

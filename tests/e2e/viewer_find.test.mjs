@@ -7,7 +7,7 @@ import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { App, tempDir } from "../lib/app.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
-import { openFile } from "../lib/viewer.mjs";
+import { openFile, waitForViewer } from "../lib/viewer.mjs";
 
 describe("find bar", () => {
   let app;
@@ -25,11 +25,15 @@ describe("find bar", () => {
   });
 
   const count = () => app.run(() => document.getElementById("findResultsCount").textContent);
-  // The find controller has answered (no search pending) and is idle.
-  const settled = async () => {
-    await app.waitFor(() => document.getElementById("findInput").getAttribute("data-status") !== "pending");
-    await new Promise((r) => setTimeout(r, 300));
-  };
+  // The find controller has answered (no search pending) and is idle: no
+  // typed search waits for its delay, no page's matches wait for its text,
+  // the selected match has been scrolled to.
+  const settled = () =>
+    waitForViewer(app, () => {
+      const finder = PDFViewerApplication.findController;
+      return document.getElementById("findInput").getAttribute("data-status") !== "pending" &&
+        !finder._findTimeout && finder._pendingFindMatches.size === 0 && !finder._scrollMatches;
+    });
   // A new search starts at the current page: start each one from page 1.
   const search = (text) =>
     app.run((query) => {
@@ -42,7 +46,7 @@ describe("find bar", () => {
   test("Ctrl+F opens the find bar with the focus in its field", async () => {
     const viewer = await app.driver.findElement({ css: "#viewerContainer" });
     await viewer.sendKeys(Key.chord(Key.CONTROL, "f"));
-    await app.waitFor(() => !document.getElementById("findbar").classList.contains("hidden"));
+    await waitForViewer(app, () => !document.getElementById("findbar").classList.contains("hidden"));
     assert.equal(await app.run(() => document.activeElement.id), "findInput");
   });
 
@@ -50,28 +54,28 @@ describe("find bar", () => {
     const input = await app.driver.findElement({ css: "#findInput" });
     await app.run(() => (PDFViewerApplication.page = 1));
     await input.sendKeys("fixture");
-    await app.waitFor(() => document.getElementById("findResultsCount").textContent === "1 of 4 matches");
+    await waitForViewer(app, () => document.getElementById("findResultsCount").textContent === "1 of 4 matches");
     await settled();
     await input.sendKeys(Key.ENTER);
-    await app.waitFor(() => document.getElementById("findResultsCount").textContent === "2 of 4 matches");
+    await waitForViewer(app, () => document.getElementById("findResultsCount").textContent === "2 of 4 matches");
     await settled();
     await input.sendKeys(Key.F3);
-    await app.waitFor(() => document.getElementById("findResultsCount").textContent === "3 of 4 matches");
+    await waitForViewer(app, () => document.getElementById("findResultsCount").textContent === "3 of 4 matches");
     await settled();
     await input.sendKeys(Key.chord(Key.SHIFT, Key.ENTER));
-    await app.waitFor(() => document.getElementById("findResultsCount").textContent === "2 of 4 matches");
+    await waitForViewer(app, () => document.getElementById("findResultsCount").textContent === "2 of 4 matches");
   });
 
   test("match case and whole words narrow the search", async () => {
     await search("page");
-    await app.waitFor(() => /of 8 matches$/.test(document.getElementById("findResultsCount").textContent));
+    await waitForViewer(app, () => /of 8 matches$/.test(document.getElementById("findResultsCount").textContent));
     await app.run(() => document.getElementById("findMatchCase").click());
-    await app.waitFor(() => /of 4 matches$/.test(document.getElementById("findResultsCount").textContent));
+    await waitForViewer(app, () => /of 4 matches$/.test(document.getElementById("findResultsCount").textContent));
     await app.run(() => document.getElementById("findMatchCase").click());
     await search("pag");
-    await app.waitFor(() => /of 8 matches$/.test(document.getElementById("findResultsCount").textContent));
+    await waitForViewer(app, () => /of 8 matches$/.test(document.getElementById("findResultsCount").textContent));
     await app.run(() => document.getElementById("findEntireWord").click());
-    await app.waitFor(() => document.getElementById("findMsg").textContent === "Phrase not found");
+    await waitForViewer(app, () => document.getElementById("findMsg").textContent === "Phrase not found");
     assert.equal(await count(), "");
     await app.run(() => document.getElementById("findEntireWord").click());
   });
@@ -79,9 +83,9 @@ describe("find bar", () => {
   test("an absent phrase says so; Escape closes the bar", async () => {
     await search("zebra");
     const input = await app.driver.findElement({ css: "#findInput" });
-    await app.waitFor(() => document.getElementById("findMsg").textContent === "Phrase not found");
+    await waitForViewer(app, () => document.getElementById("findMsg").textContent === "Phrase not found");
     await input.sendKeys(Key.ESCAPE);
-    await app.waitFor(() => document.getElementById("findbar").classList.contains("hidden"));
+    await waitForViewer(app, () => document.getElementById("findbar").classList.contains("hidden"));
     assert.equal(await app.run(() => document.getElementById("viewFindButton").getAttribute("aria-expanded")), "false");
   });
 });

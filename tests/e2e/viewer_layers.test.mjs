@@ -7,16 +7,17 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { isDeepStrictEqual } from "node:util";
 import { App, tempDir } from "../lib/app.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
-import { openFile } from "../lib/viewer.mjs";
+import { keepTrying, openFile, waitForViewer } from "../lib/viewer.mjs";
 
 // Squares at the page's left, from the top: red, blue (off by default, in a
-// radio group with red), green (locked).
+// radio group with red), green (locked, in the folder "Fixed").
 const LAYERS = [
   { name: "Red", color: [1, 0, 0] },
   { name: "Blue", color: [0, 0, 1], on: false },
-  { name: "Green", color: [0, 1, 0], locked: true },
+  { name: "Green", color: [0, 1, 0], locked: true, folder: "Fixed" },
 ];
 
 describe("layers view", () => {
@@ -44,40 +45,57 @@ describe("layers view", () => {
         return `${label.textContent}:${box.checked ? "on" : "off"}${box.disabled ? ":locked" : ""}`;
       }),
     );
-  // The colour in the middle of layer `index`'s square on page 1, as the
-  // screen shows it: "red", "green", "blue" or "white".
-  const squareColour = async (index) => {
-    const box = await app.run((index) => {
+  // The colours in the middle of the layers' squares on page 1, as the
+  // screen shows them: "red", "green", "blue" or "white" each.
+  const colours = async () => {
+    const boxes = await app.run(() => {
       const canvas = document.querySelector('.page[data-page-number="1"] canvas');
       const rect = canvas.getBoundingClientRect();
       const k = rect.width / 612;
-      // The square: x 72..222, y (from the bottom) 400 - 160 index .. + 150.
-      const top = rect.top + (792 - (550 - 160 * index)) * k;
-      return { x: Math.round(rect.left + 100 * k), y: Math.round(top + 30 * k), size: Math.round(90 * k) };
-    }, index);
+      // Square i: x 72..222, y (from the bottom) 400 - 160 i .. + 150.
+      return [0, 1, 2].map((i) => {
+        const top = rect.top + (792 - (550 - 160 * i)) * k;
+        return { x: Math.round(rect.left + 100 * k), y: Math.round(top + 30 * k), size: Math.round(90 * k) };
+      });
+    });
     const file = path.join(dir, `shot-${Date.now()}.png`);
     fs.writeFileSync(file, await app.driver.takeScreenshot(), "base64");
-    const out = execFileSync("convert", [
-      file, "-crop", `${box.size}x${box.size}+${box.x}+${box.y}`, "+repage",
-      "-format", "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]", "info:",
-    ]).toString();
-    const [r, g, b] = out.split(" ").map(Number);
-    if (r > 0.8 && g > 0.8 && b > 0.8) return "white";
-    if (r > 0.8) return "red";
-    if (g > 0.8) return "green";
-    if (b > 0.8) return "blue";
-    return out;
+    return boxes.map((box) => {
+      const out = execFileSync("convert", [
+        file, "-crop", `${box.size}x${box.size}+${box.x}+${box.y}`, "+repage",
+        "-format", "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]", "info:",
+      ]).toString();
+      const [r, g, b] = out.split(" ").map(Number);
+      if (r > 0.8 && g > 0.8 && b > 0.8) return "white";
+      if (r > 0.8) return "red";
+      if (g > 0.8) return "green";
+      if (b > 0.8) return "blue";
+      return out;
+    });
+  };
+  // The screen comes to show `expected`: a page drawn again (fitted again
+  // once the sidebar has slid in, a layer changed) reaches it a little
+  // later. Fails with the last colours seen once the viewer stops working.
+  const showsColours = async (expected) => {
+    let seen;
+    await keepTrying(app, async () => isDeepStrictEqual((seen = await colours()), expected)).catch(() => {});
+    assert.deepEqual(seen, expected);
   };
   // Waits for page 1 to be drawn again after `action`.
   const redrawn = async (action) => {
     await app.run(() => {
       window.__drawn = false;
-      PDFViewerApplication.eventBus.on("pagerendered", ({ pageNumber }) => pageNumber === 1 && (window.__drawn = true));
+      const { eventBus } = PDFViewerApplication;
+      const listener = ({ pageNumber }) => {
+        if (pageNumber !== 1) return;
+        window.__drawn = true;
+        eventBus.off("pagerendered", listener);
+      };
+      eventBus.on("pagerendered", listener);
     });
     await action();
-    await app.waitFor(() => window.__drawn);
+    await waitForViewer(app, () => window.__drawn);
   };
-  const colours = async () => [await squareColour(0), await squareColour(1), await squareColour(2)];
 
   test("a document without layers leaves the Layers button disabled", async () => {
     await openFile(app, plain);
@@ -88,15 +106,26 @@ describe("layers view", () => {
 
   test("the groups are listed with the document's visibility, locked ones unchangeable", async () => {
     await openFile(app, layered);
-    await app.waitFor(() => !document.getElementById("viewLayers").disabled);
+    await waitForViewer(app, () => !document.getElementById("viewLayers").disabled);
     await app.run(() => {
       PDFViewerApplication.pdfViewer.currentScaleValue = "page-fit";
       PDFViewerApplication.viewsManager.switchView(4, true);
     });
     assert.deepEqual(await rows(), ["Red:on", "Blue:off", "Green:on:locked"]);
-    await app.waitFor(() => PDFViewerApplication.pdfViewer.getPageView(0)?.renderingState === 3);
-    await new Promise((r) => setTimeout(r, 300));
-    assert.deepEqual(await colours(), ["red", "white", "green"]);
+    await waitForViewer(app, () => PDFViewerApplication.pdfViewer.getPageView(0)?.renderingState === 3);
+    await showsColours(["red", "white", "green"]);
+  });
+
+  test("a folder's toggler closes and opens it", async () => {
+    const toggle = () =>
+      app.run(() => {
+        const toggler = document.querySelector("#layersView .treeItemToggler");
+        toggler.click();
+        const name = toggler.parentNode.querySelector(":scope > a").textContent;
+        return `${name}:${toggler.classList.contains("treeItemsHidden") ? "closed" : "open"}:${toggler.getAttribute("aria-expanded")}`;
+      });
+    assert.equal(await toggle(), "Fixed:closed:false");
+    assert.equal(await toggle(), "Fixed:open:true");
   });
 
   test("hiding a layer draws the page without it; a radio group keeps one member on", async () => {
@@ -104,12 +133,12 @@ describe("layers view", () => {
       app.run((name) => [...document.querySelectorAll("#layersView label")].find((l) => l.textContent === name).click(), name);
     await redrawn(() => click("Red"));
     assert.deepEqual(await rows(), ["Red:off", "Blue:off", "Green:on:locked"]);
-    assert.deepEqual(await colours(), ["white", "white", "green"]);
+    await showsColours(["white", "white", "green"]);
 
     await redrawn(() => click("Red"));
     await redrawn(() => click("Blue"));
     assert.deepEqual(await rows(), ["Red:off", "Blue:on", "Green:on:locked"]);
-    assert.deepEqual(await colours(), ["white", "blue", "green"]);
+    await showsColours(["white", "blue", "green"]);
 
     // The locked group's box does not change.
     await click("Green");
@@ -117,19 +146,28 @@ describe("layers view", () => {
   });
 
   test("a double click on the Layers button brings back the document's default", async () => {
-    await redrawn(async () => {
-      const button = await app.driver.findElement({ css: "#viewLayers" });
-      await app.driver.actions().doubleClick(button).perform();
+    // On a loaded machine the two clicks can come too far apart to make a
+    // double click: double-click again until the viewer is asked to reset.
+    await app.run(() => {
+      window.__resets = 0;
+      PDFViewerApplication.eventBus.on("resetlayers", () => window.__resets++);
     });
-    await app.waitFor(() => document.querySelector("#layersView label input")?.checked === true);
+    const button = await app.driver.findElement({ css: "#viewLayers" });
+    await redrawn(() =>
+      keepTrying(app, async () => {
+        await app.driver.actions().doubleClick(button).perform();
+        return app.run(() => window.__resets > 0);
+      }),
+    );
+    await waitForViewer(app, () => document.querySelector("#layersView label input")?.checked === true);
     assert.deepEqual(await rows(), ["Red:on", "Blue:off", "Green:on:locked"]);
-    assert.deepEqual(await colours(), ["red", "white", "green"]);
+    await showsColours(["red", "white", "green"]);
   });
 
   test("the layers view is remembered for the document and shown when it opens again", async () => {
     await app.run(() => PDFViewerApplication.close());
     await openFile(app, layered);
-    await app.waitFor(() => PDFViewerApplication.viewsManager.visibleView === 4);
+    await waitForViewer(app, () => PDFViewerApplication.viewsManager.visibleView === 4);
     assert.deepEqual(await rows(), ["Red:on", "Blue:off", "Green:on:locked"]);
     // Another document, without layers: its own view, the button disabled.
     await app.run(() => PDFViewerApplication.close());

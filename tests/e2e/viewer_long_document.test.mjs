@@ -8,6 +8,7 @@ import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { App, tempDir } from "../lib/app.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { waitForViewer } from "../lib/viewer.mjs";
 
 const PAGES = 1500;
 
@@ -49,13 +50,12 @@ describe("long document", () => {
       file,
     );
   const drawn = (pageNumber) =>
-    app
-      .waitFor((n) => PDFViewerApplication.pdfViewer.getPageView(n - 1)?.renderingState === 3, { args: [pageNumber], timeoutMs: 30000 })
+    waitForViewer(app, (n) => PDFViewerApplication.pdfViewer.getPageView(n - 1)?.renderingState === 3, { args: [pageNumber] })
       .catch(async (error) => {
         const state = await app.run(() => ({ page: PDFViewerApplication.pdfViewer.currentPageNumber, field: document.getElementById("pageNumber").value }));
         throw new Error(`page ${pageNumber} not drawn, at ${JSON.stringify(state)}: ${error.message}`);
       });
-  const allViews = () => app.waitFor((n) => document.querySelectorAll("#viewer .page").length === n, { args: [PAGES], timeoutMs: 30000 });
+  const allViews = () => waitForViewer(app, (n) => document.querySelectorAll("#viewer .page").length === n, { args: [PAGES] });
   const current = () =>
     app.run(() => ({
       page: PDFViewerApplication.pdfViewer.currentPageNumber,
@@ -123,13 +123,13 @@ describe("long document", () => {
     await drawn(PAGES);
     assert.equal((await current()).page, PAGES);
     await container.sendKeys(Key.HOME);
-    await app.waitFor(() => PDFViewerApplication.pdfViewer.currentPageNumber === 1);
+    await waitForViewer(app, () => PDFViewerApplication.pdfViewer.currentPageNumber === 1);
 
     await app.run(() => {
       const container = document.getElementById("viewerContainer");
       container.scrollTop = container.scrollHeight;
     });
-    await app.waitFor((n) => PDFViewerApplication.pdfViewer.currentPageNumber === n, { args: [PAGES] });
+    await waitForViewer(app, (n) => PDFViewerApplication.pdfViewer.currentPageNumber === n, { args: [PAGES] });
     await drawn(PAGES);
   });
 
@@ -143,11 +143,10 @@ describe("long document", () => {
       input.value = "page 1490 of";
       input.dispatchEvent(new Event("input", { bubbles: true }));
     });
-    await app.waitFor(() => PDFViewerApplication.pdfViewer.currentPageNumber === 1490, { timeoutMs: 30000 });
+    // The find controller reads the text of every page before it, in order.
+    await waitForViewer(app, () => PDFViewerApplication.pdfViewer.currentPageNumber === 1490);
     await drawn(1490);
-    await app.waitFor(() => document.querySelector("#viewer .page[data-page-number='1490'] .textLayer .highlight") !== null, {
-      timeoutMs: 30000,
-    });
+    await waitForViewer(app, () => document.querySelector("#viewer .page[data-page-number='1490'] .textLayer .highlight") !== null);
     await app.run(() => document.getElementById("findbar").classList.contains("hidden") || PDFViewerApplication.findBar?.close());
   });
 
@@ -183,7 +182,7 @@ describe("long document", () => {
     await open(labelled);
     await drawn(1);
     await allViews();
-    await app.waitFor(() => PDFViewerApplication.pdfViewer.getPageView(1499).pageLabel === "1496", { timeoutMs: 30000 });
+    await waitForViewer(app, () => PDFViewerApplication.pdfViewer.getPageView(1499).pageLabel === "1496");
     const labels = await app.run(() => [0, 4, 1399].map((i) => PDFViewerApplication.pdfViewer.getPageView(i).pageLabel));
     assert.deepEqual(labels, ["i", "1", "1396"]);
   });

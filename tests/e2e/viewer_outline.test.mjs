@@ -14,13 +14,15 @@ const TREE = [
   { title: "Three", page: 6, bold: true, color: [1, 0, 0] },
 ];
 
-// The rendered tree as text: title, "+" closed / "-" open / "." leaf, children.
+// The rendered tree as text: title, "+" closed / "-" open / "." leaf (with
+// "!" where the link's aria-expanded says otherwise), children.
 const shape = () => {
   const walk = (parent) =>
     [...parent.children].filter((e) => e.classList.contains("treeItem")).map((item) => {
       const toggler = item.querySelector(":scope > .treeItemToggler");
       const link = item.querySelector(":scope > a");
-      const mark = toggler ? (toggler.classList.contains("treeItemsHidden") ? "+" : "-") : ".";
+      const open = toggler ? String(!toggler.classList.contains("treeItemsHidden")) : null;
+      const mark = { true: "-", false: "+", null: "." }[open] + (link.getAttribute("aria-expanded") === open ? "" : "!");
       const children = item.querySelector(":scope > .treeItems");
       return mark + link.textContent + (children ? "[" + walk(children).join(" ") + "]" : "");
     });
@@ -121,6 +123,15 @@ describe("outline view", () => {
       const one = document.querySelector("#outlinesView > .treeItem");
       one.querySelector(":scope > .treeItemToggler").dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }));
     });
+    assert.equal(await app.run(shape), "-One[.One.A -One.B[.Deep]] -Two[.Two.A] .Three");
+  });
+
+  test("a double click on the Outline button closes every row, and opens them all when any is closed", async () => {
+    const doubleClick = () => app.run(() => document.getElementById("viewOutline").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    await doubleClick();
+    assert.equal(await app.run(shape), "+One[.One.A +One.B[.Deep]] +Two[.Two.A] .Three");
+    await app.run(() => document.querySelector("#outlinesView > .treeItem > .treeItemToggler").click());
+    await doubleClick();
     assert.equal(await app.run(shape), "-One[.One.A -One.B[.Deep]] -Two[.Two.A] .Three");
   });
 

@@ -132,13 +132,15 @@ export class App {
     capabilities.set("browserName", "Velira PDF");
     capabilities.set("webkitgtk:browserOptions", { binary: program, args: ["--automation", ...args] });
     const session = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
-    app.driver = await withTimeout(session, LAUNCH_TIMEOUT_MS, "the program did not start under WebKitWebDriver").catch(
-      async (error) => {
-        await app.quit();
-        throw error;
-      },
-    );
-    await app.waitFor(() => document.readyState === "complete");
+    // A launch that fails ends what it started: a driver or program left
+    // running would keep the test file from ever ending.
+    try {
+      app.driver = await withTimeout(session, LAUNCH_TIMEOUT_MS, "the program did not start under WebKitWebDriver");
+      await app.waitFor(() => document.readyState === "complete", { timeoutMs: LAUNCH_TIMEOUT_MS });
+    } catch (error) {
+      await app.quit();
+      throw error;
+    }
     return app;
   }
 

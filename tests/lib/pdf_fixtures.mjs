@@ -58,8 +58,9 @@ const LINK_NUM = 400; // link annotations: after pages, outline items, attachmen
 // `attachments`: [{ name, data (Buffer or string), description, onPage, broken }]
 // embedded files, in the attachments name tree or, with `onPage`, as a
 // file-attachment annotation on that page. `layers`: [{ name, on = true,
-// locked, color: [r, g, b] }] optional-content groups, each a filled square
-// on every page (the first at the top left, the next ones below it), with
+// locked, color: [r, g, b], folder }] optional-content groups, each a filled
+// square on every page (the first at the top left, the next ones below it),
+// listed under the name `folder` where they have one, with
 // `radioGroups`: [[layer indexes]]. `labels`: the page-label number tree's
 // entries, [{ start (page index), style ("D", "r", "R", "a", "A"), prefix, first }].
 // `spread`: bytes of padding after every page's content, so each page lives in
@@ -98,7 +99,10 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, l
     const all = layers.map((_, i) => i);
     const off = all.filter((i) => layers[i].on === false);
     const locked = all.filter((i) => layers[i].locked);
-    let config = `/Order [${refs(all)}] /ON [${refs(all.filter((i) => layers[i].on !== false))}] /OFF [${refs(off)}]`;
+    const folders = new Map(); // folder name (or a loose layer's index) -> layer indexes
+    for (const i of all) folders.set(layers[i].folder ?? i, [...(folders.get(layers[i].folder ?? i) ?? []), i]);
+    const order = [...folders].map(([key, group]) => (typeof key === "string" ? `[(${key}) ${refs(group)}]` : refs(group)));
+    let config = `/Order [${order.join(" ")}] /ON [${refs(all.filter((i) => layers[i].on !== false))}] /OFF [${refs(off)}]`;
     if (radioGroups.length) config += ` /RBGroups [${radioGroups.map((group) => `[${refs(group)}]`).join(" ")}]`;
     if (locked.length) config += ` /Locked [${refs(locked)}]`;
     catalog += ` /OCProperties << /OCGs [${refs(all)}] /D << ${config} >> >>`;

@@ -87,3 +87,65 @@ export function viewState(app, { scroll = false } = {}) {
     return state;
   }, scroll);
 }
+
+// The viewer's work so far, as a text that changes while it works: the
+// events its parts have dispatched (pages and text layers drawn, find
+// answers, ...), the page views made, the pages whose text the find
+// controller has read, the outline rows made.
+function viewerWork() {
+  const { eventBus, findController } = PDFViewerApplication;
+  if (!("__dispatched" in eventBus)) {
+    const dispatch = eventBus.dispatch;
+    eventBus.__dispatched = 0;
+    eventBus.dispatch = function (...args) {
+      this.__dispatched++;
+      return dispatch.apply(this, args);
+    };
+  }
+  return [
+    eventBus.__dispatched,
+    document.querySelectorAll("#viewer .page").length,
+    findController?._pageContents?.length ?? 0,
+    document.querySelectorAll("#outlinesView .treeItem").length,
+  ].join(" ");
+}
+
+// Runs `attempt` (an async function) until it gives a truthy value, and
+// gives that. A loaded machine makes the viewer slow, not idle: the tries
+// stop only when the viewer's work has stood still for `stallMs` (or after
+// `limitMs` in all), with an error naming the last value.
+export async function keepTrying(app, attempt, { stallMs = 30000, limitMs = 600000 } = {}) {
+  const start = Date.now();
+  let work = await app.run(viewerWork);
+  let since = start;
+  for (;;) {
+    const value = await attempt();
+    if (value) return value;
+    const now = Date.now();
+    if (now - since >= stallMs || now - start >= limitMs) {
+      const later = await app.run(viewerWork);
+      if (later === work || now - start >= limitMs) {
+        throw new Error(`gave up after ${now - start} ms (the viewer's work: ${work} -> ${later}); last: ${value}`);
+      }
+      work = later;
+      since = now;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// Waits for `condition` (a function run in the page, given `args`) to hold,
+// while the viewer works towards it (see keepTrying).
+export async function waitForViewer(app, condition, { args = [], ...limits } = {}) {
+  let pageError = null;
+  const attempt = () =>
+    app.run(condition, ...args).catch((error) => {
+      pageError = error;
+      return false;
+    });
+  try {
+    return await keepTrying(app, attempt, limits);
+  } catch (error) {
+    throw new Error(`waiting for ${condition}: ${error.message}${pageError ? ` (${pageError.message})` : ""}`);
+  }
+}
