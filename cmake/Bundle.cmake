@@ -19,13 +19,14 @@ endif()
 set(VELIRA_ENGINE_DIR ${CMAKE_BINARY_DIR}/engine)
 file(MAKE_DIRECTORY ${VELIRA_GENERATED_DIR} ${VELIRA_ENGINE_DIR})
 
-# pdf.js with the program's own changes (its save path, the viewer's page views).
-file(GLOB VELIRA_ENGINE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/engine/*)
+# pdf.js with the program's own changes (its save path, the viewer's page views),
+# one patch per change (tools/engine/README.md lists them).
+file(GLOB VELIRA_ENGINE_PATCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/engine/patches/*.patch)
 add_custom_command(
   OUTPUT ${VELIRA_ENGINE_DIR}/pdf.mjs ${VELIRA_ENGINE_DIR}/pdf.worker.mjs ${VELIRA_ENGINE_DIR}/pdf_viewer.mjs
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/engine/prepare.mjs ${VELIRA_ENGINE_DIR}
-  DEPENDS ${VELIRA_ENGINE_INPUTS} ${VELIRA_PDFJS_DIR}/build/pdf.mjs ${VELIRA_PDFJS_DIR}/build/pdf.worker.mjs
-          ${VELIRA_PDFJS_DIR}/web/pdf_viewer.mjs
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/engine/prepare.mjs ${VELIRA_ENGINE_PATCHES}
+          ${VELIRA_PDFJS_DIR}/build/pdf.mjs ${VELIRA_PDFJS_DIR}/build/pdf.worker.mjs ${VELIRA_PDFJS_DIR}/web/pdf_viewer.mjs
   COMMENT "Patching the pdf.js engine"
   VERBATIM)
 

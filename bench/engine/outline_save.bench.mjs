@@ -11,7 +11,7 @@
 
 import { performance } from "node:perf_hooks";
 import { openPdf } from "../../tests/engine/support/engine.mjs";
-import { buildPdf } from "../../tests/engine/support/pdf_writer.mjs";
+import { buildPdf } from "../../tests/lib/pdf_fixtures.mjs";
 
 const SIZES = [10, 1_000, 50_000];
 const RUNS = Number(process.argv[2]) || 7;

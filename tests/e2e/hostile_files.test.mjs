@@ -12,8 +12,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import zlib from "node:zlib";
 import { App, tempDir } from "../lib/app.mjs";
-import { deflatedZeros } from "../lib/deflated_zeros.mjs";
-import { makeDocument, writePdfFile } from "../lib/pdf_fixtures.mjs";
+import { deflatedZeros, makeDocument, writePdfFile } from "../lib/pdf_fixtures.mjs";
 import { recordDialogs, waitShown } from "../lib/tabs.mjs";
 
 const MiB = 1 << 20;

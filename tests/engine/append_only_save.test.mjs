@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { loadEngine, openPdf, saveWith } from "./support/engine.mjs";
-import { buildPdf, writePdf } from "./support/pdf_writer.mjs";
+import { buildPdf, writePdf } from "../lib/pdf_fixtures.mjs";
 import { mutoolOutline, qpdfCheck } from "./support/tools.mjs";
 
 const pdfjs = await loadEngine();

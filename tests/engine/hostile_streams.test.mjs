@@ -6,9 +6,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import zlib from "node:zlib";
-import { deflatedZeros } from "../lib/deflated_zeros.mjs";
 import { loadEngine } from "./support/engine.mjs";
-import { writePdf } from "./support/pdf_writer.mjs";
+import { deflatedZeros, writePdf } from "../lib/pdf_fixtures.mjs";
 
 const pdfjs = await loadEngine();
 const MiB = 1 << 20;

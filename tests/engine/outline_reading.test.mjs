@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { loadEngine, openPdf } from "./support/engine.mjs";
-import { writePdf } from "./support/pdf_writer.mjs";
+import { writePdf } from "../lib/pdf_fixtures.mjs";
 
 const FIRST_ITEM = 10;
 

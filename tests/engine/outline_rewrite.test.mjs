@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { assertSavedOutline } from "./support/check.mjs";
 import { saveWith } from "./support/engine.mjs";
-import { buildPdf } from "./support/pdf_writer.mjs";
+import { buildPdf } from "../lib/pdf_fixtures.mjs";
 import { qpdfConvert } from "./support/tools.mjs";
 
 const bm = (title, pageIndex, left = 0, top = 200) => ({ title, pageIndex, left, top });

@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { loadEngine } from "./support/engine.mjs";
-import { writePdf } from "./support/pdf_writer.mjs";
+import { writePdf } from "../lib/pdf_fixtures.mjs";
 
 const pdfjs = await loadEngine();
 const CHUNK = 65536;

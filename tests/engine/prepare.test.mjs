@@ -2,15 +2,16 @@
 
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
-import { applyUnifiedDiff, prepare } from "../../tools/engine/prepare.mjs";
+import { PATCHES, applyUnifiedDiff, prepare } from "../../tools/engine/prepare.mjs";
 import { REPO } from "./support/engine.mjs";
 
 const PRISTINE = join(REPO, "node_modules/pdfjs-dist/build");
 const SCRIPT = join(REPO, "tools/engine/prepare.mjs");
+const PATCHES_DIR = join(REPO, "tools/engine/patches");
 const tmp = mkdtempSync(join(tmpdir(), "vl-prepare-"));
 after(() => rmSync(tmp, { recursive: true, force: true }));
 
@@ -49,8 +50,42 @@ describe("prepare", () => {
       "  saveDocument() {\n    return this._transport.saveDocument();",
       "  saveDocument(x) {\n    return this._transport.saveDocument(x);"
     );
-    const diff = readFileSync(join(REPO, "tools/engine/pdf.mjs.patch"), "utf8");
-    assert.throws(() => applyUnifiedDiff(changed, diff, "pdf.mjs.patch"), /pdf\.mjs\.patch: hunk \d+ .* does not apply/);
+    const diff = readFileSync(join(PATCHES_DIR, "pdf-save-options.patch"), "utf8");
+    assert.throws(() => applyUnifiedDiff(changed, diff, "pdf-save-options.patch"), /pdf-save-options\.patch: hunk \d+ .* does not apply/);
+  });
+
+  // Each case changes a copy of patches/ and names what prepare must refuse.
+  const PATCH_DIR_CASES = [
+    {
+      name: "a patch that applies but changes the result is refused by the pinned digest",
+      change: dir => {
+        const file = join(dir, "worker-save-ref-reset.patch");
+        writeFileSync(file, readFileSync(file, "utf8").replace("+      xref.resetNewTemporaryRef();", "+      xref.resetNewTemporaryRef(); "));
+      },
+      error: /the patched pdf\.worker\.mjs is not the pinned result/,
+    },
+    {
+      name: "a patch file the ordered list does not name is refused",
+      change: dir => writeFileSync(join(dir, "worker-stray.patch"), "--- a/build/pdf.worker.mjs\n+++ b/build/pdf.worker.mjs\n"),
+      error: /holds patches that PATCHES does not list: worker-stray\.patch/,
+    },
+  ];
+  for (const c of PATCH_DIR_CASES) {
+    test(c.name, () => {
+      const dir = mkdtempSync(join(tmp, "patches-"));
+      cpSync(PATCHES_DIR, dir, { recursive: true });
+      c.change(dir);
+      assert.throws(() => prepare(join(dir, "out"), { patchesDir: dir }), c.error);
+    });
+  }
+
+  test("every patch in the ordered list starts with its reason and is in the index", () => {
+    const index = readFileSync(join(REPO, "tools/engine/README.md"), "utf8");
+    for (const name of PATCHES) {
+      const text = readFileSync(join(PATCHES_DIR, `${name}.patch`), "utf8");
+      assert.match(text, /^\S[^\n]*\n[\s\S]*?\n\n--- a\//, `${name}.patch starts with its reason`);
+      assert.ok(index.includes(`patches/${name}.patch`), `${name} is in tools/engine/README.md`);
+    }
   });
 
   // The build runs the script with the system's Node (20); tests run on 22.

@@ -11,7 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import { loadEngine } from "./support/engine.mjs";
-import { writePdf } from "./support/pdf_writer.mjs";
+import { layOutPdf, writePdf } from "../lib/pdf_fixtures.mjs";
 
 const pdfjs = await loadEngine();
 const CHUNK = 65536;
@@ -19,31 +19,17 @@ const CHUNK = 65536;
 // Pages whose content streams span several chunks, so drawing one page
 // needs data that is not there yet.
 function heavyDocument(pages = 12) {
-  const parts = ["%PDF-1.7\n"];
-  const offsets = [];
-  let length = parts[0].length;
-  const add = (num, body) => {
-    offsets[num] = length;
-    const text = `${num} 0 obj\n${body}\nendobj\n`;
-    parts.push(text);
-    length += text.length;
-  };
   const kids = Array.from({ length: pages }, (_, i) => `${10 + 2 * i} 0 R`).join(" ");
-  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  add(2, `<< /Type /Pages /Kids [${kids}] /Count ${pages} >>`);
+  const objects = new Map([
+    [1, "<< /Type /Catalog /Pages 2 0 R >>"],
+    [2, `<< /Type /Pages /Kids [${kids}] /Count ${pages} >>`],
+  ]);
   const content = "0 0 m 100 100 l S\n".repeat(12000);
   for (let i = 0; i < pages; i++) {
-    add(10 + 2 * i, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents ${11 + 2 * i} 0 R >>`);
-    add(11 + 2 * i, `<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
+    objects.set(10 + 2 * i, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents ${11 + 2 * i} 0 R >>`);
+    objects.set(11 + 2 * i, `<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
   }
-  const size = 11 + 2 * pages;
-  let xref = `xref\n0 ${size}\n0000000000 65535 f \n`;
-  for (let num = 1; num < size; num++) {
-    xref += offsets[num] === undefined ? "0000000000 00000 f \n" : `${String(offsets[num]).padStart(10, "0")} 00000 n \n`;
-  }
-  parts.push(`${xref}trailer\n<< /Size ${size} /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`);
-  const bytes = new Uint8Array(Buffer.from(parts.join(""), "latin1"));
-  return { bytes, objectOffsets: offsets.filter((offset) => offset !== undefined) };
+  return { bytes: writePdf(objects), objectOffsets: [...layOutPdf(objects).offsets.values()] };
 }
 
 // Answers every range after `delay` ms, or fails the ranges `fail` picks.

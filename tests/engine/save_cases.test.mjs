@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { assertPrefix, assertSavedOutline } from "./support/check.mjs";
 import { loadEngine, openPdf, saveWith } from "./support/engine.mjs";
-import { buildPdf } from "./support/pdf_writer.mjs";
+import { buildPdf } from "../lib/pdf_fixtures.mjs";
 import { mutoolOutline, qpdfCheck, qpdfConvert, qpdfObjects, qpdfOutline, qpdfShowObject } from "./support/tools.mjs";
 
 const sameBytes = (a, b) => Buffer.from(a).equals(Buffer.from(b));

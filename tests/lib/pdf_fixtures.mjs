@@ -1,51 +1,92 @@
-// PDF fixtures for the viewer's end-to-end tests and benchmarks: pages with
-// visible text, an optional form field, an optional outline, and a large
-// file whose bulk is an unreferenced stream written as a hole (a sparse file),
-// so a 200 MB or 1 GB document costs no disk and no time to make.
+// The tests' PDF writer and the fixtures built with it:
+// - writePdf / writePdfFile: numbered objects given as PDF source text, a
+//   classic cross-reference table and a trailer, as bytes or as a file. A file
+//   can hold holes: unreferenced streams of zero bytes left unwritten (sparse),
+//   so a 200 MB or 1 GB document costs no disk and no time to make.
+// - makeDocument: a document for the viewer's end-to-end tests and
+//   benchmarks: pages with visible text, form fields, outlines, links,
+//   attachments, layers, page labels.
+// - buildPdf: a document whose outline is given in the notation of
+//   outline_notation.mjs, for the engine's outline tests.
+// - deflatedZeros: Flate data of many zeros, for decompression bombs.
 
 import crypto from "node:crypto";
+import { once } from "node:events";
 import fs from "node:fs";
+import zlib from "node:zlib";
+import { parseOutline } from "./outline_notation.mjs";
 
+// Each character's low byte, as Buffer's latin1 writes it (fast for large fixtures).
 const latin1 = (s) => Buffer.from(s, "latin1");
 
 function stream(content, extra = "") {
   return `<< /Length ${Buffer.byteLength(content, "latin1")}${extra} >>\nstream\n${content}\nendstream`;
 }
 
-// Objects: Map number -> body text. `hole`: { after: objNum, size } (or a list
-// of them) inserts an unreferenced stream object of `size` zero bytes (sparse)
-// after that object.
-export function writePdfFile(file, objects, { root = "1 0 R", info = null, hole = null, id = file } = {}) {
+/**
+ * Lays out a PDF file. `objects`: Map of object number -> body (PDF source
+ * text). `hole`: { after: objNum, size } (or a list of them) adds an
+ * unreferenced stream object of `size` zero bytes after that object. The
+ * trailer names `root`, `info` when given, an /ID made from `id` when given,
+ * then `trailerExtra` (raw trailer entries). Returns { pieces, offsets,
+ * length }: `pieces` are strings and numbers (runs of zero bytes), `offsets`
+ * maps object numbers to their offsets.
+ */
+export function layOutPdf(objects, { root = "1 0 R", info = null, id = null, trailerExtra = "", hole = null } = {}) {
   const nums = [...objects.keys()].sort((a, b) => a - b);
   const holes = new Map((Array.isArray(hole) ? hole : hole ? [hole] : []).map((h, i) => [h.after, { ...h, num: nums.at(-1) + 1 + i }]));
   const size = nums.at(-1) + holes.size + 1;
-  const fd = fs.openSync(file, "w");
-  let offset = 0;
+  const pieces = [];
   const offsets = new Map();
-  const write = (text) => {
-    const bytes = latin1(text);
-    fs.writeSync(fd, bytes, 0, bytes.length, offset);
-    offset += bytes.length;
+  let length = 0;
+  const add = (piece) => {
+    pieces.push(piece);
+    length += typeof piece === "number" ? piece : piece.length;
   };
-  write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+  add("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
   for (const num of nums) {
-    offsets.set(num, offset);
-    write(`${num} 0 obj\n${objects.get(num)}\nendobj\n`);
+    offsets.set(num, length);
+    add(`${num} 0 obj\n${objects.get(num)}\nendobj\n`);
     const gap = holes.get(num);
     if (gap) {
-      offsets.set(gap.num, offset);
-      write(`${gap.num} 0 obj\n<< /Length ${gap.size} >>\nstream\n`);
-      offset += gap.size; // left as a hole: zeros on reading
-      write("\nendstream\nendobj\n");
+      offsets.set(gap.num, length);
+      add(`${gap.num} 0 obj\n<< /Length ${gap.size} >>\nstream\n`);
+      add(gap.size);
+      add("\nendstream\nendobj\n");
     }
   }
-  const startXref = offset;
+  const startXref = length;
   let xref = `xref\n0 ${size}\n0000000000 65535 f \n`;
   for (let num = 1; num < size; num++) {
     xref += offsets.has(num) ? `${String(offsets.get(num)).padStart(10, "0")} 00000 n \n` : "0000000000 00000 f \n";
   }
-  const digest = crypto.createHash("md5").update(String(id)).digest("hex");
-  write(`${xref}trailer\n<< /Size ${size} /Root ${root}${info ? ` /Info ${info}` : ""} /ID [<${digest}> <${digest}>] >>\nstartxref\n${startXref}\n%%EOF\n`);
+  const digest = id === null ? null : crypto.createHash("md5").update(String(id)).digest("hex");
+  const trailer = `/Size ${size} /Root ${root}${info ? ` /Info ${info}` : ""}${digest ? ` /ID [<${digest}> <${digest}>]` : ""}${trailerExtra}`;
+  add(`${xref}trailer\n<< ${trailer} >>\nstartxref\n${startXref}\n%%EOF\n`);
+  return { pieces, offsets, length };
+}
+
+// The file's bytes; holes are zeros. Options as for layOutPdf.
+export function writePdf(objects, options = {}) {
+  const { pieces } = layOutPdf(objects, options);
+  return new Uint8Array(latin1(pieces.map((piece) => (typeof piece === "number" ? "\0".repeat(piece) : piece)).join("")));
+}
+
+// Writes the file with its holes left as holes; returns its size. Options as
+// for layOutPdf, but `id` (the engine's fingerprint) is the path by default.
+export function writePdfFile(file, objects, { id = file, ...options } = {}) {
+  const { pieces } = layOutPdf(objects, { id, ...options });
+  const fd = fs.openSync(file, "w");
+  let offset = 0;
+  for (const piece of pieces) {
+    if (typeof piece === "number") {
+      offset += piece;
+      continue;
+    }
+    const bytes = latin1(piece);
+    fs.writeSync(fd, bytes, 0, bytes.length, offset);
+    offset += bytes.length;
+  }
   fs.closeSync(fd);
   return fs.statSync(file).size;
 }
@@ -179,4 +220,94 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, l
   if (hole && spread) holes.at(-1).size += hole;
   else if (hole) holes.push({ after: pageNums.at(-1) + 1, size: hole });
   return writePdfFile(file, objects, { info: objects.has(3) ? "3 0 R" : null, hole: holes, id });
+}
+
+// Escapes an ASCII title for a literal string.
+const literal = s => `(${s.replace(/[\\()]/g, "\\$&")})`;
+
+/**
+ * Builds a document with `pages` pages and, unless `outline` is null, an
+ * outline given in notation ("4|A:2[A1 A2] B"). Objects 1 (catalog),
+ * 2 (pages), 3.. (pages), then the outline root and its items in depth-first
+ * order. Returns { bytes, objects, refs } where refs maps item path keys
+ * ("0", "0.1", ...) and "root" to object numbers; `tweak(objects, refs)` may
+ * edit the object bodies before writing (damaged files, extra entries).
+ */
+export function buildPdf({
+  pages = 3,
+  outline = null,
+  catalogExtra = "",
+  directRoot = false,
+  tweak = null,
+  writeOptions = {},
+} = {}) {
+  const objects = new Map();
+  const pageNums = [];
+  let next = 3;
+  for (let i = 0; i < pages; i++) {
+    pageNums.push(next++);
+  }
+  objects.set(2, `<< /Type /Pages /Kids [${pageNums.map(n => `${n} 0 R`).join(" ")}] /Count ${pages} >>`);
+  for (const n of pageNums) {
+    objects.set(n, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>`);
+  }
+  const refs = {};
+  let outlinesEntry = "";
+  if (outline !== null) {
+    const { count, items } = parseOutline(outline);
+    const rootNum = directRoot ? null : next++;
+    refs.root = rootNum;
+    const assign = (list, prefix) => {
+      list.forEach((item, i) => {
+        item.num = next++;
+        item.key = prefix === null ? `${i}` : `${prefix}.${i}`;
+        refs[item.key] = item.num;
+        assign(item.kids, item.key);
+      });
+    };
+    assign(items, null);
+    const links = (list, parentRef) => {
+      list.forEach((item, i) => {
+        const d = [`/Title ${literal(item.title)}`, `/Parent ${parentRef}`];
+        if (i > 0) d.push(`/Prev ${list[i - 1].num} 0 R`);
+        if (i < list.length - 1) d.push(`/Next ${list[i + 1].num} 0 R`);
+        if (item.kids.length) d.push(`/First ${item.kids[0].num} 0 R /Last ${item.kids.at(-1).num} 0 R`);
+        if (item.count !== null) d.push(`/Count ${item.count}`);
+        d.push(`/Dest [${pageNums[i % pages]} 0 R /XYZ 0 200 null]`);
+        objects.set(item.num, `<< ${d.join(" ")} >>`);
+        links(item.kids, `${item.num} 0 R`);
+      });
+    };
+    // Items of a direct root point to the catalog, the closest indirect object.
+    links(items, directRoot ? "1 0 R" : `${rootNum} 0 R`);
+    const r = ["/Type /Outlines"];
+    if (items.length) r.push(`/First ${items[0].num} 0 R /Last ${items.at(-1).num} 0 R`);
+    if (count !== null) r.push(`/Count ${count}`);
+    const rootDict = `<< ${r.join(" ")} >>`;
+    if (directRoot) {
+      outlinesEntry = ` /Outlines ${rootDict}`;
+    } else {
+      objects.set(rootNum, rootDict);
+      outlinesEntry = ` /Outlines ${rootNum} 0 R`;
+    }
+  }
+  objects.set(1, `<< /Type /Catalog /Pages 2 0 R${outlinesEntry}${catalogExtra} >>`);
+  tweak?.(objects, refs);
+  return { bytes: writePdf(objects, writeOptions), objects, refs, pageNums };
+}
+
+// Deflated zeros for decompression-bomb fixtures: streamed through zlib, so
+// the test never holds the zeros themselves (a gigabyte deflates to about a
+// megabyte, and deflated again to a few kilobytes).
+export async function deflatedZeros(length) {
+  const deflate = zlib.createDeflate({ level: 9 });
+  const chunks = [];
+  deflate.on("data", (chunk) => chunks.push(chunk));
+  const zeros = Buffer.alloc(16 << 20);
+  for (let left = length; left > 0; left -= zeros.length) {
+    if (!deflate.write(left >= zeros.length ? zeros : zeros.subarray(0, left))) await once(deflate, "drain");
+  }
+  deflate.end();
+  await once(deflate, "end");
+  return Buffer.concat(chunks);
 }

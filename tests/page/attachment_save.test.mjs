@@ -5,9 +5,9 @@
 
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
-import { installStandIns } from "./support/stand_ins.mjs";
+import { installStandIns } from "../lib/page_stand_ins.mjs";
 
-const { log, host } = installStandIns({
+const { log, host, reset } = installStandIns({
   describeSave: (options) => `${options.defaultPath} ${options.filters.map((f) => `${f.name}=${f.extensions}`).join(",")}`,
   describeBytes: (bytes) => [...bytes].join("."),
 });
@@ -21,8 +21,7 @@ beforeEach(async () => {
   while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
   tm.openPaths(["/home/u/docs/Report.pdf"]);
   await settled();
-  Object.assign(host, { target: null, writeError: null });
-  log.length = 0;
+  reset();
 });
 
 test("file names: folders and control characters go, an empty name has a stand-in", () => {
@@ -68,7 +67,7 @@ test("a saved PDF opens as a tab of its own", async () => {
   host.target = "/tmp/out/inner.pdf";
   assert.equal(await saveAttachment(content, "inner.pdf"), true);
   await settled();
-  assert.deepEqual(log.slice(1), ["save_pdf /tmp/out/inner.pdf 1.0.255", "close", "open file:/tmp/out/inner.pdf"]);
+  assert.deepEqual(log.slice(1), ["save_pdf /tmp/out/inner.pdf 1.0.255", "close", "open /tmp/out/inner.pdf"]);
   assert.deepEqual(tm.tabs.map((tab) => tab.name), ["Report.pdf", "inner.pdf"]);
   assert.equal(tm.activeTab().name, "inner.pdf");
 });
@@ -77,7 +76,7 @@ test("over the shown tab's own file: the document is closed first and shown agai
   host.target = "/home/u/docs/Report.pdf";
   assert.equal(await saveAttachment(content, "inner.pdf"), true);
   await settled();
-  assert.deepEqual(log.slice(1), ["close", "save_pdf /home/u/docs/Report.pdf 1.0.255", "close", "open file:/home/u/docs/Report.pdf"]);
+  assert.deepEqual(log.slice(1), ["close", "save_pdf /home/u/docs/Report.pdf 1.0.255", "close", "open /home/u/docs/Report.pdf"]);
   assert.deepEqual(tm.tabs.map((tab) => tab.name), ["Report.pdf"]);
 });
 
@@ -91,7 +90,7 @@ test("a failed write says why and brings the document back; a cancel writes noth
     "save_pdf /home/u/docs/Report.pdf 1.0.255",
     "message Couldn't save Report.pdf.\n\nPermission denied (os error 13)",
     "close",
-    "open file:/home/u/docs/Report.pdf",
+    "open /home/u/docs/Report.pdf",
   ]);
 
   log.length = 0;

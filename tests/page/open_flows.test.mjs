@@ -4,46 +4,9 @@
 
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
+import { installStandIns } from "../lib/page_stand_ins.mjs";
 
-const host = {
-  asked: [],
-  destroyed: 0,
-  answer: true,
-  closeHandler: null,
-  listen: async () => {},
-  invoke: async () => [],
-  webview: { onDragDrop: async () => {} },
-  window: {
-    onCloseRequested: async (handler) => (host.closeHandler = handler),
-    destroy: async () => host.destroyed++,
-    setTitle: async () => {},
-  },
-  dialog: {
-    askToSave: async (text, options) => {
-      host.asked.push({ text, ...options, buttons: "save_discard_cancel" });
-      return host.answer;
-    },
-    confirm: async (text, options) => {
-      host.asked.push({ text, ...options });
-      if (host.answer instanceof Error) throw host.answer;
-      return host.answer;
-    },
-  },
-};
-globalThis.window = globalThis;
-globalThis.hostBridge = host;
-globalThis.document = { getElementById: () => null };
-// The engine's open document and its unsaved form changes.
-const engine = {
-  initializedPromise: Promise.resolve(),
-  open: async () => {},
-  close: async () => {},
-  pdfDocument: null,
-  _annotationStorageModified: false,
-  saveWrites: true,
-  downloadOrSave: async () => engine.saveWrites,
-};
-globalThis.PDFViewerApplication = engine;
+const { log, host, engine, editForm, reset } = installStandIns();
 
 const { openPaths, queueViewerOp, tabs } = await import("../../src/web/tab_manager.mjs");
 const { installCloseGuard, installHostPaths } = await import("../../src/web/open_flows.mjs");
@@ -60,19 +23,19 @@ async function requestClose() {
 
 beforeEach(() => {
   tabs.splice(0, tabs.length, { id: 1, name: "a.pdf" }, { id: 2, name: "b.pdf" }, { id: 3, name: "c.pdf" });
-  Object.assign(host, { asked: [], destroyed: 0, answer: true });
+  reset();
 });
 
 test("without unsaved bookmark changes the window closes at once", async () => {
   assert.deepEqual(await requestClose(), { prevented: false, heldAtOnce: false });
-  assert.deepEqual(host.asked, []);
+  assert.deepEqual(host.dialogs, []);
 });
 
 test("one dirty tab: asked by name; Cancel keeps the window, OK destroys it", async () => {
   tabs[1].bookmarksDirty = true;
-  host.answer = false;
+  host.confirmAnswer = false;
   assert.deepEqual(await requestClose(), { prevented: true, heldAtOnce: true });
-  assert.deepEqual(host.asked, [
+  assert.deepEqual(host.dialogs, [
     {
       text: '"b.pdf" has bookmark changes that were not saved into the PDF. Close anyway?',
       title: "Velira PDF",
@@ -80,7 +43,7 @@ test("one dirty tab: asked by name; Cancel keeps the window, OK destroys it", as
     },
   ]);
   assert.equal(host.destroyed, 0);
-  host.answer = true;
+  host.confirmAnswer = true;
   await requestClose();
   assert.equal(host.destroyed, 1);
 });
@@ -88,9 +51,9 @@ test("one dirty tab: asked by name; Cancel keeps the window, OK destroys it", as
 test("several dirty tabs are counted; a question that fails lets the window close", async () => {
   tabs[0].bookmarksDirty = true;
   tabs[2].bookmarksDirty = true;
-  host.answer = new Error("no dialog");
+  host.confirmAnswer = new Error("no dialog");
   await requestClose();
-  assert.equal(host.asked[0].text, "2 open PDFs have bookmark changes that were not saved. Close anyway?");
+  assert.equal(host.dialogs[0].text, "2 open PDFs have bookmark changes that were not saved. Close anyway?");
   assert.equal(host.destroyed, 1);
 });
 
@@ -99,10 +62,6 @@ test("form changes in the open document: one three-way question, which names the
   openPaths(["/d/form.pdf"]);
   await queueViewerOp(async () => {});
   tabs.push({ id: 99, name: "b.pdf", bookmarksDirty: true });
-  Object.assign(engine, {
-    _annotationStorageModified: true,
-    pdfDocument: { annotationStorage: { size: 1, resetModified: () => {} } },
-  });
   const cases = [
     { answer: "cancel", writes: true, destroyed: 0 },
     { answer: "save", writes: false, destroyed: 0 },
@@ -110,11 +69,12 @@ test("form changes in the open document: one three-way question, which names the
     { answer: "discard", writes: true, destroyed: 1 },
   ];
   for (const { answer, writes, destroyed } of cases) {
-    Object.assign(host, { asked: [], destroyed: 0, answer });
+    editForm();
+    Object.assign(host, { dialogs: [], destroyed: 0, saveAnswer: answer });
     engine.saveWrites = writes;
     assert.deepEqual(await requestClose(), { prevented: true, heldAtOnce: true }, answer);
     assert.equal(host.destroyed, destroyed, `${answer} (${writes ? "written" : "not written"})`);
-    assert.deepEqual(host.asked, [
+    assert.deepEqual(host.dialogs, [
       {
         text: 'Save changes to "form.pdf" before closing it?\n\nBookmark changes in "b.pdf" that were not saved will be lost.',
         title: "Velira PDF",
@@ -123,29 +83,21 @@ test("form changes in the open document: one three-way question, which names the
       },
     ]);
   }
-  engine._annotationStorageModified = false;
 });
 
 test("the launch's files come from the page's early question, or are asked for when it failed", async () => {
-  const invoke = host.invoke;
-  const commands = [];
-  host.invoke = async (command) => (commands.push(command), []);
-  try {
-    const answered = () => Promise.resolve([]);
-    const failed = () => {
-      const rejected = Promise.reject(new Error("no host yet"));
-      rejected.catch(() => {});
-      return rejected;
-    };
-    for (const [early, expected] of [[answered, []], [failed, ["pending_files"]]]) {
-      commands.length = 0;
-      globalThis.veliraLaunchFiles = early();
-      installHostPaths();
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      assert.deepEqual(commands, expected);
-      assert.equal(globalThis.veliraLaunchFiles, undefined, "the early answer is taken once");
-    }
-  } finally {
-    host.invoke = invoke;
+  const answered = () => Promise.resolve([]);
+  const failed = () => {
+    const rejected = Promise.reject(new Error("no host yet"));
+    rejected.catch(() => {});
+    return rejected;
+  };
+  for (const [early, expected] of [[answered, []], [failed, ["pending_files"]]]) {
+    log.length = 0;
+    globalThis.veliraLaunchFiles = early();
+    installHostPaths();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    assert.deepEqual(log, expected);
+    assert.equal(globalThis.veliraLaunchFiles, undefined, "the early answer is taken once");
   }
 });

@@ -5,9 +5,9 @@
 
 import assert from "node:assert/strict";
 import { beforeEach, mock, test } from "node:test";
-import { installStandIns } from "./support/stand_ins.mjs";
+import { installStandIns } from "../lib/page_stand_ins.mjs";
 
-const { log, host, engine } = installStandIns();
+const { log, host, engine, reset } = installStandIns();
 
 const tm = await import("../../src/web/tab_manager.mjs");
 const { veliraSaveFile } = await import("../../src/web/save_flow.mjs");
@@ -20,9 +20,8 @@ beforeEach(async () => {
   tm.openPaths(["C:\\Docs\\Report.pdf"]);
   await settled();
   Object.assign(tm.activeTab(), { bookmarks: [{ title: "x", pageIndex: 0 }], bookmarksDirty: true });
-  Object.assign(host, { target: null, writeError: null });
+  reset();
   engine.fileVersion = '"7-42"';
-  log.length = 0;
 });
 
 test("the tab's own file, in any case or slash: written over the version read, edits retired, tab reloaded", async () => {
@@ -33,7 +32,7 @@ test("the tab's own file, in any case or slash: written over the version read, e
     "dialog C:\\Docs\\Report.pdf",
     'save_pdf c:/docs/REPORT.pdf 4 replacing "7-42"',
     "close",
-    "open file:C:\\Docs\\Report.pdf",
+    "open C:\\Docs\\Report.pdf",
   ]);
   assert.deepEqual(tm.activeTab().bookmarks, []);
   assert.equal(tm.activeTab().bookmarksDirty, false);
@@ -80,7 +79,7 @@ test("a target that is the tab's file under another name counts as its own file"
   assert.deepEqual(log.slice(1), [
     'save_pdf /home/u/report-link.pdf 4 replacing "7-42"',
     "close",
-    "open file:C:\\Docs\\Report.pdf",
+    "open C:\\Docs\\Report.pdf",
   ]);
   assert.equal(tm.activeTab().bookmarksDirty, false);
 });

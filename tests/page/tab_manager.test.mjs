@@ -4,71 +4,9 @@
 
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
+import { installStandIns } from "../lib/page_stand_ins.mjs";
 
-const host = {
-  titles: [],
-  messages: [],
-  confirmAnswer: true,
-  fileUrl: (path) => `velira-file://localhost/${encodeURIComponent(path)}`,
-  window: { setTitle: async (text) => host.titles.push(text) },
-  dialog: {
-    message: async (text, options) => host.messages.push({ text, ...options }),
-    askToSave: async (text, options) => {
-      host.messages.push({ text, ...options, buttons: "save_discard_cancel" });
-      return host.saveAnswer;
-    },
-    confirm: async (text, options) => {
-      host.messages.push({ text, ...options });
-      if (host.confirmAnswer instanceof Error) throw host.confirmAnswer;
-      return host.confirmAnswer;
-    },
-  },
-};
-
-// Records opens and closes; an open waits for `gate` and fails for paths in `failing`.
-const engine = {
-  calls: [],
-  gate: null,
-  failing: new Set(),
-  initializedPromise: Promise.resolve(),
-  async open({ url }) {
-    const path = decodeURIComponent(url.replace("velira-file://localhost/", ""));
-    engine.calls.push(`open ${path}`);
-    await engine.gate;
-    if (engine.failing.has(path)) throw new Error(`Missing PDF "${url}".`);
-  },
-  async close() {
-    engine.calls.push("close");
-  },
-  // Unsaved form changes in the open document, and the save flow's outcome.
-  pdfDocument: null,
-  _annotationStorageModified: false,
-  saveWrites: true,
-  async downloadOrSave() {
-    engine.calls.push("save");
-    if (engine.saveWrites) engine._annotationStorageModified = false;
-    return engine.saveWrites;
-  },
-};
-
-function editForm() {
-  engine._annotationStorageModified = true;
-  engine.pdfDocument = {
-    annotationStorage: {
-      size: 1,
-      resetModified: () => {
-        engine.calls.push("drop changes");
-        engine._annotationStorageModified = false;
-      },
-    },
-  };
-}
-
-globalThis.window = globalThis;
-globalThis.hostBridge = host;
-globalThis.PDFViewerApplication = engine;
-globalThis.document = { getElementById: () => null };
-console.error = () => {};
+const { host, engine, editForm, reset } = installStandIns();
 
 const tm = await import("../../src/web/tab_manager.mjs");
 const settled = () => tm.queueViewerOp(async () => {});
@@ -79,20 +17,16 @@ beforeEach(async () => {
   engine._annotationStorageModified = false;
   while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
   await settled();
-  Object.assign(engine, { calls: [], gate: null, failing: new Set(), pdfDocument: null, _annotationStorageModified: false, saveWrites: true });
-  Object.assign(host, { titles: [], messages: [], confirmAnswer: true, saveAnswer: "cancel" });
-  delete host.file;
+  reset();
 });
 
 // A host that gives each path the key of the file it leads to (null: names
 // nothing), recording what it was asked.
 function hostWithFileKeys(keys) {
   const asked = [];
-  host.file = {
-    identities: async (paths) => {
-      asked.push(paths);
-      return paths.map((path) => keys[path] ?? null);
-    },
+  host.file.identities = async (paths) => {
+    asked.push(paths);
+    return paths.map((path) => keys[path] ?? null);
   };
   return asked;
 }
@@ -212,7 +146,7 @@ test("a failed open tells the user, keeps the tab, and the next open still runs"
   await settled();
   assert.deepEqual(names(), ["gone.pdf", "fine.pdf"]);
   assert.equal(tm.activeTab().name, "gone.pdf");
-  assert.deepEqual(host.messages, [
+  assert.deepEqual(host.dialogs, [
     {
       text: `Couldn't open gone.pdf.\n\nMissing PDF "velira-file://localhost/%2Fd%2Fgone.pdf".`,
       title: "Velira PDF",
@@ -269,7 +203,7 @@ test("unsaved bookmark changes: the title says so and closing asks first", async
   await tm.closeTab(notes.id);
   assert.deepEqual(names(), ["notes.pdf", "other.pdf"]);
   assert.equal(tm.activeTab(), notes);
-  assert.deepEqual(host.messages.at(-1), {
+  assert.deepEqual(host.dialogs.at(-1), {
     text: '"notes.pdf" has bookmark changes that were not saved into the PDF. Close anyway?',
     title: "Velira PDF",
     kind: "warning",
@@ -336,11 +270,11 @@ test("unsaved form changes: one question before a switch, close or reload; each 
     await settled();
     editForm();
     Object.assign(engine, { calls: [], saveWrites: writes });
-    host.messages = [];
+    host.dialogs = [];
     host.saveAnswer = answer;
     await tm.activateTab(other.id);
     await settled();
-    assert.deepEqual(host.messages, [question], answer);
+    assert.deepEqual(host.dialogs, [question], answer);
     assert.deepEqual(engine.calls, calls, `${answer} (${writes ? "written" : "not written"})`);
     assert.equal(tm.activeTab(), switched ? other : form, answer);
   }
@@ -350,23 +284,23 @@ test("unsaved form changes: one question before a switch, close or reload; each 
   await settled();
   editForm();
   Object.assign(form, { bookmarksDirty: true, bookmarks: [{ title: "x" }] });
-  host.messages = [];
+  host.dialogs = [];
   host.saveAnswer = "discard";
   await tm.closeTab(form.id);
   assert.deepEqual(names(), ["other.pdf"]);
-  assert.deepEqual(host.messages, [question]);
+  assert.deepEqual(host.dialogs, [question]);
 
   // A reload of the active file asks too; a request made while the question
   // is up waits for its answer and does not ask again.
   tm.openPaths(["/d/form.pdf"]);
   await settled();
   editForm();
-  host.messages = [];
+  host.dialogs = [];
   host.saveAnswer = "discard";
   const reload = tm.activateTab(tm.activeTab().id, { reload: true });
   const second = tm.activateTab(other.id);
   await Promise.all([reload, second]);
-  assert.deepEqual(host.messages.map((m) => m.text), ['Save changes to "form.pdf" before loading it again from disk?']);
+  assert.deepEqual(host.dialogs.map((m) => m.text), ['Save changes to "form.pdf" before loading it again from disk?']);
   assert.equal(tm.activeTab(), other);
 });
 

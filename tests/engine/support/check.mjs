@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { engineOutline } from "./engine.mjs";
-import { formatOutline, parseOutline } from "./outline_notation.mjs";
+import { formatOutline, parseOutline } from "../../lib/outline_notation.mjs";
 import { mutoolOutline, qpdfCheck, qpdfOutline } from "./tools.mjs";
 
 export function assertPrefix(original, saved) {
