@@ -7,12 +7,13 @@ import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
 import { installStandIns } from "./support/stand_ins.mjs";
 
-const { log, host } = installStandIns({
+const { log, host, viewerApp } = installStandIns({
   describeSave: (options) => `${options.defaultPath} ${options.filters.map((f) => `${f.name}=${f.extensions}`).join(",")}`,
   describeBytes: (bytes) => [...bytes].join("."),
 });
 
 const tm = await import("../../src/web/tab_manager.mjs");
+tm.connectTabManager({ viewerApp });
 const { attachmentFileName, attachmentFilters, saveAttachment } = await import("../../src/web/attachment_save.mjs");
 const content = new Uint8Array([1, 0, 255]);
 const settled = () => tm.queueViewerOp(async () => {});

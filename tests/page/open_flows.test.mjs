@@ -33,21 +33,25 @@ const host = {
 globalThis.window = globalThis;
 globalThis.hostBridge = host;
 globalThis.document = { getElementById: () => null };
-// The engine's open document and its unsaved form changes.
-const engine = {
+// The viewer application's open document and its unsaved form changes.
+const viewerApp = {
   initializedPromise: Promise.resolve(),
   open: async () => {},
   close: async () => {},
   pdfDocument: null,
-  _annotationStorageModified: false,
+  annotationsModified: false,
   saveWrites: true,
-  downloadOrSave: async () => engine.saveWrites,
+  downloadOrSave: async () => viewerApp.saveWrites,
+  discardAnnotationChanges() {
+    viewerApp.pdfDocument?.annotationStorage.resetModified();
+    viewerApp.annotationsModified = false;
+  },
 };
-globalThis.PDFViewerApplication = engine;
 
-const { openPaths, queueViewerOp, tabs } = await import("../../src/web/tab_manager.mjs");
+const { connectTabManager, openPaths, queueViewerOp, tabs } = await import("../../src/web/tab_manager.mjs");
 const { installCloseGuard, installHostPaths } = await import("../../src/web/open_flows.mjs");
-installCloseGuard();
+connectTabManager({ viewerApp });
+installCloseGuard({ viewerApp });
 
 // Asks the guard as the host does; resolves with whether it held the window.
 async function requestClose() {
@@ -99,8 +103,8 @@ test("form changes in the open document: one three-way question, which names the
   openPaths(["/d/form.pdf"]);
   await queueViewerOp(async () => {});
   tabs.push({ id: 99, name: "b.pdf", bookmarksDirty: true });
-  Object.assign(engine, {
-    _annotationStorageModified: true,
+  Object.assign(viewerApp, {
+    annotationsModified: true,
     pdfDocument: { annotationStorage: { size: 1, resetModified: () => {} } },
   });
   const cases = [
@@ -111,7 +115,7 @@ test("form changes in the open document: one three-way question, which names the
   ];
   for (const { answer, writes, destroyed } of cases) {
     Object.assign(host, { asked: [], destroyed: 0, answer });
-    engine.saveWrites = writes;
+    viewerApp.saveWrites = writes;
     assert.deepEqual(await requestClose(), { prevented: true, heldAtOnce: true }, answer);
     assert.equal(host.destroyed, destroyed, `${answer} (${writes ? "written" : "not written"})`);
     assert.deepEqual(host.asked, [
@@ -123,7 +127,7 @@ test("form changes in the open document: one three-way question, which names the
       },
     ]);
   }
-  engine._annotationStorageModified = false;
+  viewerApp.annotationsModified = false;
 });
 
 test("the launch's files come from the page's early question, or are asked for when it failed", async () => {

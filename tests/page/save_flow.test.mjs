@@ -7,10 +7,12 @@ import assert from "node:assert/strict";
 import { beforeEach, mock, test } from "node:test";
 import { installStandIns } from "./support/stand_ins.mjs";
 
-const { log, host, engine } = installStandIns();
+const { log, host, viewerApp } = installStandIns();
 
 const tm = await import("../../src/web/tab_manager.mjs");
-const { veliraSaveFile } = await import("../../src/web/save_flow.mjs");
+const { createSaveFile } = await import("../../src/web/save_flow.mjs");
+tm.connectTabManager({ viewerApp });
+const veliraSaveFile = createSaveFile({ viewerApp });
 const { showToast } = await import("../../src/web/user_messages.mjs");
 const bytes = new Uint8Array([37, 80, 68, 70]);
 const settled = () => tm.queueViewerOp(async () => {});
@@ -21,7 +23,7 @@ beforeEach(async () => {
   await settled();
   Object.assign(tm.activeTab(), { bookmarks: [{ title: "x", pageIndex: 0 }], bookmarksDirty: true });
   Object.assign(host, { target: null, writeError: null });
-  engine.fileVersion = '"7-42"';
+  viewerApp.fileVersion = '"7-42"';
   log.length = 0;
 });
 

@@ -25,40 +25,45 @@ const host = {
   },
 };
 
-// Records opens and closes; an open waits for `gate` and fails for paths in `failing`.
-const engine = {
+// The viewer application: records opens and closes; an open waits for `gate`
+// and fails for paths in `failing`.
+const viewerApp = {
   calls: [],
   gate: null,
   failing: new Set(),
   initializedPromise: Promise.resolve(),
   async open({ url }) {
     const path = decodeURIComponent(url.replace("velira-file://localhost/", ""));
-    engine.calls.push(`open ${path}`);
-    await engine.gate;
-    if (engine.failing.has(path)) throw new Error(`Missing PDF "${url}".`);
+    viewerApp.calls.push(`open ${path}`);
+    await viewerApp.gate;
+    if (viewerApp.failing.has(path)) throw new Error(`Missing PDF "${url}".`);
   },
   async close() {
-    engine.calls.push("close");
+    viewerApp.calls.push("close");
   },
   // Unsaved form changes in the open document, and the save flow's outcome.
   pdfDocument: null,
-  _annotationStorageModified: false,
+  annotationsModified: false,
   saveWrites: true,
   async downloadOrSave() {
-    engine.calls.push("save");
-    if (engine.saveWrites) engine._annotationStorageModified = false;
-    return engine.saveWrites;
+    viewerApp.calls.push("save");
+    if (viewerApp.saveWrites) viewerApp.annotationsModified = false;
+    return viewerApp.saveWrites;
+  },
+  discardAnnotationChanges() {
+    viewerApp.pdfDocument?.annotationStorage.resetModified();
+    viewerApp.annotationsModified = false;
   },
 };
 
 function editForm() {
-  engine._annotationStorageModified = true;
-  engine.pdfDocument = {
+  viewerApp.annotationsModified = true;
+  viewerApp.pdfDocument = {
     annotationStorage: {
       size: 1,
       resetModified: () => {
-        engine.calls.push("drop changes");
-        engine._annotationStorageModified = false;
+        viewerApp.calls.push("drop changes");
+        viewerApp.annotationsModified = false;
       },
     },
   };
@@ -66,20 +71,20 @@ function editForm() {
 
 globalThis.window = globalThis;
 globalThis.hostBridge = host;
-globalThis.PDFViewerApplication = engine;
 globalThis.document = { getElementById: () => null };
 console.error = () => {};
 
 const tm = await import("../../src/web/tab_manager.mjs");
+tm.connectTabManager({ viewerApp });
 const settled = () => tm.queueViewerOp(async () => {});
-const opens = () => engine.calls.filter((call) => call.startsWith("open"));
+const opens = () => viewerApp.calls.filter((call) => call.startsWith("open"));
 const names = () => tm.tabs.map((tab) => tab.name);
 
 beforeEach(async () => {
-  engine._annotationStorageModified = false;
+  viewerApp.annotationsModified = false;
   while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
   await settled();
-  Object.assign(engine, { calls: [], gate: null, failing: new Set(), pdfDocument: null, _annotationStorageModified: false, saveWrites: true });
+  Object.assign(viewerApp, { calls: [], gate: null, failing: new Set(), pdfDocument: null, annotationsModified: false, saveWrites: true });
   Object.assign(host, { titles: [], messages: [], confirmAnswer: true, saveAnswer: "cancel" });
   delete host.file;
 });
@@ -137,7 +142,7 @@ test("every spelling of an open file reaches its one tab; a path that names noth
   });
   await tm.openPaths(["/d/a.pdf", "/d/b.pdf"]);
   await settled();
-  engine.calls = [];
+  viewerApp.calls = [];
   host.titles = [];
 
   // An open file through another spelling: no tab of its own, its tab shown
@@ -188,9 +193,9 @@ test("batches waiting for the host's answer keep their order; an activation mean
 test("a burst of switches opens only the last tab", async () => {
   tm.openPaths(["/d/1.pdf", "/d/2.pdf", "/d/3.pdf", "/d/4.pdf"]);
   await settled();
-  engine.calls = [];
+  viewerApp.calls = [];
   let release;
-  engine.gate = new Promise((resolve) => (release = resolve));
+  viewerApp.gate = new Promise((resolve) => (release = resolve));
   const [one, two, three] = tm.tabs;
   tm.activateTab(one.id);
   tm.activateTab(two.id);
@@ -202,7 +207,7 @@ test("a burst of switches opens only the last tab", async () => {
 });
 
 test("a failed open tells the user, keeps the tab, and the next open still runs", async () => {
-  engine.failing.add("/d/gone.pdf");
+  viewerApp.failing.add("/d/gone.pdf");
   tm.openPaths(["/d/gone.pdf"]);
   tm.openPaths(["/d/fine.pdf"]);
   await settled();
@@ -230,7 +235,7 @@ test("closing: the right neighbour takes over, inactive tabs go quietly, the las
   const [one, two, three, four] = tm.tabs;
   tm.activateTab(two.id);
   await settled();
-  engine.calls = [];
+  viewerApp.calls = [];
 
   await tm.closeTab(two.id);
   assert.equal(tm.activeTab(), three);
@@ -245,14 +250,14 @@ test("closing: the right neighbour takes over, inactive tabs go quietly, the las
   assert.equal(tm.activeTab(), null);
   await settled();
   assert.deepEqual(opens(), ["open /d/3.pdf"], "the open of tab 1 was overtaken");
-  assert.equal(engine.calls.at(-1), "close");
+  assert.equal(viewerApp.calls.at(-1), "close");
   assert.equal(host.titles.at(-1), "Velira PDF");
 
   // An open right after the last close makes the queued close do nothing.
   tm.openPaths(["/d/5.pdf"]);
   await tm.closeTab(tm.activeTab().id);
   tm.openPaths(["/d/6.pdf"]);
-  engine.calls = [];
+  viewerApp.calls = [];
   await settled();
   assert.deepEqual(opens(), ["open /d/6.pdf"]);
 });
@@ -261,8 +266,7 @@ test("unsaved bookmark changes: the title says so and closing asks first", async
   tm.openPaths(["/d/notes.pdf", "/d/other.pdf"]);
   const notes = tm.tabs[0];
   tm.activateTab(notes.id);
-  Object.assign(notes, { bookmarksDirty: true, bookmarks: [{ title: "x" }] });
-  tm.updateChrome();
+  tm.addBookmarkEdit(notes, { title: "x", pageIndex: 0, left: null, top: null });
   assert.equal(host.titles.at(-1), "* notes.pdf — Velira PDF");
 
   host.confirmAnswer = false;
@@ -278,6 +282,33 @@ test("unsaved bookmark changes: the title says so and closing asks first", async
   host.confirmAnswer = new Error("no dialog");
   await tm.closeTab(notes.id);
   assert.deepEqual(names(), ["other.pdf"], "a failing question never blocks a close");
+});
+
+test("bookmark edits follow the dirty rule and the title; a load of a changed file carries them over", () => {
+  tm.openPaths(["/d/a.pdf"]);
+  const tab = tm.tabs[0];
+  const edit = (title, pageIndex) => ({ title, pageIndex, left: null, top: null });
+  tm.addBookmarkEdit(tab, edit("x", 0));
+  tm.addBookmarkEdit(tab, edit("y", 4));
+  tm.renameBookmarkEdit(tab, 0, "z");
+  tm.deleteOutlineItem(tab, [1, 0]);
+  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty], [[edit("z", 0), edit("y", 4)], [[1, 0]], true]);
+  assert.equal(host.titles.at(-1), "* a.pdf — Velira PDF");
+
+  // The first load and a load of the same version carry nothing; a version
+  // with 3 pages keeps the bookmark on page 1 and drops the rest.
+  assert.equal(tm.noteDocumentLoaded(tab, "v1|", 9), null);
+  assert.equal(tm.noteDocumentLoaded(tab, "v1|", 9), null);
+  assert.deepEqual(tm.noteDocumentLoaded(tab, "v2|", 3), { kept: 1, dropped: 2 });
+  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty, tab.lastFingerprint], [[edit("z", 0)], [], true, "v2|"]);
+
+  tm.markBookmarksSaved(tab);
+  assert.deepEqual([tab.bookmarks.length, tab.bookmarksDirty, host.titles.at(-1)], [1, false, "a.pdf — Velira PDF"]);
+  tm.removeBookmarkEdit(tab, 0);
+  assert.deepEqual([tab.bookmarks, tab.bookmarksDirty], [[], false]);
+  tm.deleteOutlineItem(tab, [0]);
+  tm.retireTabEdits(tab);
+  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty], [[], [], false]);
 });
 
 test("the same title is never sent twice in a row", async () => {
@@ -316,7 +347,7 @@ test("unsaved form changes: one question before a switch, close or reload; each 
   tm.activateTab(form.id);
   await settled();
   editForm();
-  engine.calls = [];
+  viewerApp.calls = [];
   const question = {
     text: 'Save changes to "form.pdf" before closing it?',
     title: "Velira PDF",
@@ -335,13 +366,13 @@ test("unsaved form changes: one question before a switch, close or reload; each 
     tm.activateTab(form.id);
     await settled();
     editForm();
-    Object.assign(engine, { calls: [], saveWrites: writes });
+    Object.assign(viewerApp, { calls: [], saveWrites: writes });
     host.messages = [];
     host.saveAnswer = answer;
     await tm.activateTab(other.id);
     await settled();
     assert.deepEqual(host.messages, [question], answer);
-    assert.deepEqual(engine.calls, calls, `${answer} (${writes ? "written" : "not written"})`);
+    assert.deepEqual(viewerApp.calls, calls, `${answer} (${writes ? "written" : "not written"})`);
     assert.equal(tm.activeTab(), switched ? other : form, answer);
   }
 
@@ -385,7 +416,7 @@ test("unsaved form or annotation changes mark the tab that holds the document, a
   ];
   for (const [annotations, bookmarks, kind, title, tooltip] of cases) {
     if (annotations) editForm();
-    else engine._annotationStorageModified = false;
+    else viewerApp.annotationsModified = false;
     drawn.bookmarksDirty = bookmarks;
     const label = JSON.stringify({ annotations, bookmarks });
     assert.equal(tm.unsavedKind(drawn), kind, label);

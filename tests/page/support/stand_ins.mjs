@@ -1,4 +1,4 @@
-// A stand-in host bridge, engine and document for page modules that save:
+// A stand-in host bridge, viewer application and document for page modules that save:
 // the Save dialog answers `host.target`, the host's save command records
 // what it was given and fails with `host.writeError`, and `host.links` holds
 // targets the host finds to be the open file under another name. Every call
@@ -28,18 +28,20 @@ export function installStandIns({ describeSave = (options) => options.defaultPat
       return null;
     },
   };
-  const engine = {
+  const viewerApp = {
     initializedPromise: Promise.resolve(),
-    _savingBeforeClose: false,
+    savingBeforeClose: false,
     open: async ({ url }) => log.push(`open ${url}`),
     close: async () => log.push("close"),
+    markAnnotationsSaved() {
+      viewerApp.annotationsModified = false;
+    },
   };
 
   // Just enough of a document for the toast.
   const elements = new Map();
   globalThis.window = globalThis;
   globalThis.hostBridge = host;
-  globalThis.PDFViewerApplication = engine;
   globalThis.document = {
     getElementById: (id) => elements.get(id) ?? null,
     createElement: () => {
@@ -55,5 +57,5 @@ export function installStandIns({ describeSave = (options) => options.defaultPat
     body: { append() {} },
   };
   console.error = () => {};
-  return { log, host, engine };
+  return { log, host, viewerApp };
 }
