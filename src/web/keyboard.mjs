@@ -12,7 +12,7 @@
 
 import { ScrollMode } from "./pdf_viewer.mjs";
 import { CursorTool } from "./cursor_tools.mjs";
-import { closeTab, activeTabId, cycleTab } from "./tab_manager.mjs";
+import { activeTabId, closeTab, cycleTab } from "./tab_manager.mjs";
 import { openDialog } from "./open_flows.mjs";
 import { addBookmark } from "./outline_panel.mjs";
 
@@ -64,16 +64,25 @@ function focusViewer({ app }, always = false) {
   }
 }
 
-// Turns the page forward or back when the view shows a page at a time
-// (`turns`), else leaves the key to the web view's scrolling.
-function turnOrScroll(context, forward, turns) {
-  const view = pageView(context);
-  if (!turns(view)) {
-    focusViewer(context);
-    return LEAVE;
-  }
-  if (forward) view.viewer.nextPage();
-  else view.viewer.previousPage();
+// The binding of a pair of keys that turn the page forward and back when
+// `turns(view)` (a page at a time), else leave it to the web view's
+// scrolling.
+function turnOrScroll(forwardKey, backKey, turns) {
+  return {
+    phase: "bubble",
+    keys: [forwardKey, backKey],
+    modifiers: "none",
+    page: true,
+    run: (context) => {
+      const view = pageView(context);
+      if (!turns(view)) {
+        focusViewer(context);
+        return LEAVE;
+      }
+      if (context.key === forwardKey) view.viewer.nextPage();
+      else view.viewer.previousPage();
+    },
+  };
 }
 
 const dispatch = ({ app }, name, details = {}) => app.eventBus.dispatch(name, { source: window, ...details });
@@ -157,27 +166,9 @@ const BINDINGS = [
   { phase: "bubble", keys: ["End"], modifiers: "none", shift: false, page: true, run: (context) => dispatch(context, "lastpage") },
   { phase: "bubble", keys: ["n", "j"], modifiers: "none", page: true, run: ({ app }) => app.pdfViewer.nextPage() },
   { phase: "bubble", keys: ["p", "k"], modifiers: "none", page: true, run: ({ app }) => app.pdfViewer.previousPage() },
-  {
-    phase: "bubble",
-    keys: ["PageDown", "PageUp"],
-    modifiers: "none",
-    page: true,
-    run: (context) => turnOrScroll(context, context.key === "PageDown", (view) => view.pageMode),
-  },
-  {
-    phase: "bubble",
-    keys: ["ArrowRight", "ArrowLeft"],
-    modifiers: "none",
-    page: true,
-    run: (context) => turnOrScroll(context, context.key === "ArrowRight", (view) => view.noHorizontalScroll || view.pageMode),
-  },
-  {
-    phase: "bubble",
-    keys: ["ArrowDown", "ArrowUp"],
-    modifiers: "none",
-    page: true,
-    run: (context) => turnOrScroll(context, context.key === "ArrowDown", (view) => view.pageMode),
-  },
+  turnOrScroll("PageDown", "PageUp", (view) => view.pageMode),
+  turnOrScroll("ArrowRight", "ArrowLeft", (view) => view.noHorizontalScroll || view.pageMode),
+  turnOrScroll("ArrowDown", "ArrowUp", (view) => view.pageMode),
   {
     phase: "bubble",
     keys: [" "],
@@ -185,14 +176,13 @@ const BINDINGS = [
     page: true,
     run: (context) => {
       const { viewer, pageFit } = pageView(context);
-      if (pageFit) {
-        if (context.shift) viewer.previousPage();
-        else viewer.nextPage();
-        return undefined;
+      if (!pageFit) {
+        // The screen up (Shift) or down, scrolled by the web view.
+        if (!context.event.target?.closest?.("button")) focusViewer(context, true);
+        return LEAVE;
       }
-      // The screen up (Shift) or down, scrolled by the web view.
-      if (!context.event.target?.closest?.("button")) focusViewer(context, true);
-      return LEAVE;
+      if (context.shift) viewer.previousPage();
+      else viewer.nextPage();
     },
   },
   { phase: "bubble", keys: ["r"], modifiers: "none", page: true, run: ({ app, shift }) => app.rotatePages(shift ? -90 : 90) },
