@@ -200,7 +200,7 @@ export function beginBookmarkRename(tab, index) {
     if (decided) return;
     decided = true;
     const title = input.value.trim();
-    if (commit && title && title !== edit.title) renameBookmarkEdit(tab, index, title);
+    if (commit && title && title !== edit.title) renameBookmarkEdit(tab, edit, title);
     renderMergedOutline();
   };
   input.addEventListener("keydown", (event) => {

@@ -381,8 +381,9 @@ export function addBookmarkEdit(tab, edit) {
   editsChanged(tab);
 }
 
-export function renameBookmarkEdit(tab, index, title) {
-  tab.bookmarks[index].title = title;
+// `edit`: one of the tab's bookmarks.
+export function renameBookmarkEdit(tab, edit, title) {
+  edit.title = title;
   editsChanged(tab);
 }
 

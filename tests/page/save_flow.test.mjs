@@ -21,7 +21,7 @@ beforeEach(async () => {
   while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
   tm.openPaths(["C:\\Docs\\Report.pdf"]);
   await settled();
-  Object.assign(tm.activeTab(), { bookmarks: [{ title: "x", pageIndex: 0 }], bookmarksDirty: true });
+  tm.addBookmarkEdit(tm.activeTab(), { title: "x", pageIndex: 0, left: null, top: null });
   Object.assign(host, { target: null, writeError: null });
   viewerApp.fileVersion = '"7-42"';
   log.length = 0;

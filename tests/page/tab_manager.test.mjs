@@ -290,7 +290,7 @@ test("bookmark edits follow the dirty rule and the title; a load of a changed fi
   const edit = (title, pageIndex) => ({ title, pageIndex, left: null, top: null });
   tm.addBookmarkEdit(tab, edit("x", 0));
   tm.addBookmarkEdit(tab, edit("y", 4));
-  tm.renameBookmarkEdit(tab, 0, "z");
+  tm.renameBookmarkEdit(tab, tab.bookmarks[0], "z");
   tm.deleteOutlineItem(tab, [1, 0]);
   assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty], [[edit("z", 0), edit("y", 4)], [[1, 0]], true]);
   assert.equal(host.titles.at(-1), "* a.pdf — Velira PDF");
