@@ -1,7 +1,8 @@
 // Velira's viewer application: PDFViewerApplication on pdf.js's viewer
 // components. It loads one document at a time (ranged reading for the host's
 // local-file URLs), restores and records the view history, and saves through
-// the page module's hooks (window.veliraSaveFile, window.veliraBookmarks).
+// the page module's hooks (window.veliraSaveFile, window.veliraBookmarks,
+// which tests replace too).
 //
 // Panels are separate modules (sidebar views, find bar, printing, document
 // properties ...): viewer.mjs hands them to run(); each is an object with
@@ -24,7 +25,7 @@ import { PasswordPrompt } from "./password_prompt.mjs";
 import { Toolbar } from "./toolbar.mjs";
 import { SecondaryToolbar } from "./secondary_toolbar.mjs";
 import { ViewsManager, SidebarView } from "./views_manager.mjs";
-import { bindKeyboard } from "./keyboard.mjs";
+import { bindWheelZoom } from "./wheel_zoom.mjs";
 import { EditorToolbar } from "./editor_toolbar.mjs";
 import { EditorParams } from "./editor_params.mjs";
 import { AltTextDialog } from "./alt_text_dialog.mjs";
@@ -78,6 +79,9 @@ export const PDFViewerApplication = {
   passwordPrompt: null,
   downloadManager: null,
   loadingBar: null,
+  // What the page module shares with the viewer's modules (velira.js sets
+  // it before the viewer starts): { saveAttachment }. Null: the viewer alone.
+  services: null,
   // The version of the file the document was read from (the local-file
   // scheme's entity tag), or null: a save over the file must find it unchanged.
   fileVersion: null,
@@ -104,14 +108,32 @@ export const PDFViewerApplication = {
   },
 
   // Whether the document's form and annotation data changed since it was
-  // loaded or last saved; the page module hears every change of it.
-  get _annotationStorageModified() {
+  // loaded or last saved; the page module hears every change of it
+  // ("veliraannotationschanged").
+  get annotationsModified() {
     return this._storageModified;
   },
-  set _annotationStorageModified(value) {
+  _setAnnotationsModified(value) {
     if (this._storageModified === value) return;
     this._storageModified = value;
     this.eventBus?.dispatch("veliraannotationschanged", { source: this, modified: value });
+  },
+
+  // The changes are in a file now (the page's save wrote them).
+  markAnnotationsSaved() {
+    this._setAnnotationsModified(false);
+  },
+
+  // The user chose to lose the changes: the document closes or reloads next.
+  discardAnnotationChanges() {
+    this.pdfDocument?.annotationStorage.resetModified();
+    this._setAnnotationsModified(false);
+  },
+
+  // Whether the save running is the one close() starts for unsaved changes
+  // (the page's save function tells it from a user's by this).
+  get savingBeforeClose() {
+    return this._savingBeforeClose;
   },
 
   get pagesCount() {
@@ -194,7 +216,7 @@ export const PDFViewerApplication = {
     if (config.editorParams) this.editorParams = new EditorParams(config.editorParams, eventBus, { pickImage: pickImageFile });
 
     this._bindEvents();
-    bindKeyboard(this);
+    bindWheelZoom(this);
     this._bindLinks();
 
     this._modules = modules;
@@ -400,13 +422,13 @@ export const PDFViewerApplication = {
   async _load(pdfDocument) {
     performance.mark("velira-document-loaded");
     this.pdfDocument = pdfDocument;
-    this._annotationStorageModified = false;
+    this._setAnnotationsModified(false);
     const { annotationStorage } = pdfDocument;
     annotationStorage.onSetModified = () => {
-      if (this.pdfDocument === pdfDocument) this._annotationStorageModified = true;
+      if (this.pdfDocument === pdfDocument) this._setAnnotationsModified(true);
     };
     annotationStorage.onResetModified = () => {
-      if (this.pdfDocument === pdfDocument) this._annotationStorageModified = false;
+      if (this.pdfDocument === pdfDocument) this._setAnnotationsModified(false);
     };
 
     // PDFViewer hands the document to the find controller once a page is drawn.
@@ -577,8 +599,7 @@ export const PDFViewerApplication = {
     this.passwordPrompt?.cancel();
     ++this._openGeneration;
     if (!this.pdfLoadingTask) return;
-    if (this.pdfDocument && this._annotationStorageModified && this.pdfDocument.annotationStorage.size > 0) {
-      // The page's save function tells this save from a user's by the flag.
+    if (this.pdfDocument && this.annotationsModified && this.pdfDocument.annotationStorage.size > 0) {
       this._savingBeforeClose = true;
       try {
         await this.downloadOrSave();
@@ -602,7 +623,7 @@ export const PDFViewerApplication = {
     this.store = null;
     this._outline = null;
     this._initialViewSet = false;
-    this._annotationStorageModified = false;
+    this._setAnnotationsModified(false);
     this.url = this.baseUrl = this._docFilename = "";
     this.documentInfo = this.metadata = this._contentLength = null;
     if (hadDocument) {
@@ -724,7 +745,7 @@ export const PDFViewerApplication = {
     if (!this.downloadManager || this._saveInProgress) return false;
     this._saveInProgress = true;
     const pdfDocument = this.pdfDocument;
-    const hadChanges = this._annotationStorageModified;
+    const hadChanges = this.annotationsModified;
     try {
       let written;
       if (typeof window.veliraSaveFile === "function") {
@@ -742,11 +763,11 @@ export const PDFViewerApplication = {
       if (written) {
         // The storage may think itself saved already, from an earlier save
         // that failed after serialising: it would not say so again.
-        if (this.pdfDocument === pdfDocument) this._annotationStorageModified = false;
+        if (this.pdfDocument === pdfDocument) this._setAnnotationsModified(false);
         this.eventBus.dispatch("veliradocumentsaved", { source: this });
       } else if (hadChanges && this.pdfDocument === pdfDocument) {
         // Serialising marked the changes saved; nothing was written.
-        this._annotationStorageModified = true;
+        this._setAnnotationsModified(true);
       }
       return written === true;
     } catch (reason) {

@@ -5,7 +5,7 @@
 // PDF opens as a tab of its own (tabs always show files on disk).
 
 import { replacesTabFile, sendSaveBytes } from "./save_flow.mjs";
-import { activateTab, activeTab, documentTab, openPaths, queueEngineTask } from "./tab_manager.mjs";
+import { activateTab, activeTab, documentTab, openPaths, queueViewerTask } from "./tab_manager.mjs";
 import { showError, showToast } from "./user_messages.mjs";
 import { baseName, beside, isPdfPath } from "./tab_paths.mjs";
 
@@ -37,7 +37,7 @@ export async function saveAttachment(content, filename) {
   if (typeof target !== "string" || !target) return false;
   const sameFile = await replacesTabFile(target, tab);
   try {
-    if (sameFile) await queueEngineTask((app) => app.close().catch(() => {}));
+    if (sameFile) await queueViewerTask((app) => app.close().catch(() => {}));
     const bytes = content instanceof Uint8Array ? content : new Uint8Array(content);
     await sendSaveBytes(bytes, { "x-save-path": encodeURIComponent(target) });
   } catch (error) {
@@ -52,9 +52,9 @@ export async function saveAttachment(content, filename) {
   return true;
 }
 
-// One message for an attachment whose bytes the engine cannot read.
-export function installAttachmentReport(app) {
-  app.eventBus.on("veliraattachmentfailed", ({ filename }) => {
+// One message for an attachment whose bytes pdf.js cannot read.
+export function installAttachmentReport({ viewerApp }) {
+  viewerApp.eventBus.on("veliraattachmentfailed", ({ filename }) => {
     showError(`Couldn't read the attachment ${attachmentFileName(filename)}.`);
   });
 }

@@ -99,9 +99,9 @@ class PDFAttachmentViewer {
   }
 }
 
-// The page module's save (window.veliraSaveAttachment), else a download.
+// The page module's save (its services), else a download.
 function saveAttachment(app, content, filename) {
-  if (typeof window.veliraSaveAttachment === "function") return window.veliraSaveAttachment(content, filename);
+  if (app.services?.saveAttachment) return app.services.saveAttachment(content, filename);
   app.downloadManager?.downloadData(content, filename, "");
   return true;
 }

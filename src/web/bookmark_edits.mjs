@@ -3,35 +3,35 @@
 // them into what the outline panel shows (the loaded outline minus deleted
 // items, plus the added bookmarks), into the path tree that lets every shown
 // row name its item in the loaded outline, and into the save options the
-// engine's save writes into the file.
+// engine's save writes into the file. It reads tab records (tab_manager.mjs
+// changes them).
+
+/**
+ * A bookmark added in a tab: its title and the view it leads to.
+ * @typedef {object} BookmarkEdit
+ * @property {string} title
+ * @property {number} pageIndex
+ * @property {number|null} left
+ * @property {number|null} top
+ */
 
 export const pathKey = (path) => path.join(".");
 
 // The dirty rule: a tab has unsaved bookmark changes while it has edits.
-export function applyDirtyRule(tab) {
-  tab.bookmarksDirty = (tab.bookmarks?.length ?? 0) > 0 || (tab.deletedOutline?.length ?? 0) > 0;
-}
-
-// The edits are part of the file now, or belong to bytes that are gone.
-export function retireEdits(tab) {
-  tab.bookmarks = [];
-  tab.deletedOutline = [];
-  tab.bookmarksDirty = false;
+export function hasEdits({ bookmarks, deletedOutline }) {
+  return (bookmarks?.length ?? 0) > 0 || (deletedOutline?.length ?? 0) > 0;
 }
 
 // The file changed on disk under the edits, and now has `numPages` pages.
 // An added bookmark names a page and a spot on it, which mean the same in
 // the new version while that page exists: it is kept. A deletion names an
 // item of the outline as it was, which may now be another item: it is
-// dropped. Gives how many edits were kept and how many dropped.
-export function carryEditsToChangedFile(tab, numPages) {
-  const bookmarks = tab.bookmarks ?? [];
+// dropped. Gives the bookmarks kept, and how many edits were kept and how
+// many dropped.
+export function carryEditsToChangedFile({ bookmarks = [], deletedOutline }, numPages) {
   const kept = bookmarks.filter((bookmark) => bookmark.pageIndex < numPages);
-  const dropped = bookmarks.length - kept.length + (tab.deletedOutline?.length ?? 0);
-  tab.bookmarks = kept;
-  tab.deletedOutline = [];
-  applyDirtyRule(tab);
-  return { kept: kept.length, dropped };
+  const dropped = bookmarks.length - kept.length + (deletedOutline?.length ?? 0);
+  return { bookmarks: kept, kept: kept.length, dropped };
 }
 
 // What the user is told when carryEditsToChangedFile found edits; null when

@@ -1,7 +1,7 @@
 // The program's elements in the viewer's chrome: the empty state shown while
 // no file is open, the "Bookmarks" toolbar button and the About entry at the
 // foot of the secondary menu. Each is skipped when the element it attaches
-// to is missing.
+// to is missing; `services` are the page's (velira.js).
 
 import { makeButton } from "./dom.mjs";
 import { quietly } from "./tab_manager.mjs";
@@ -29,14 +29,14 @@ export function addEmptyState() {
   mainContainer.append(empty);
 }
 
-export function addBookmarksButton() {
+export function addBookmarksButton({ viewerApp }) {
   const downloadButton = document.getElementById("downloadButton");
   if (!downloadButton) return;
   const button = makeButton({
     className: "toolbarButton",
     title: "Bookmarks",
     label: "Bookmarks",
-    onClick: () => window.PDFViewerApplication?.viewsManager?.switchView(SidebarView.OUTLINE, true),
+    onClick: () => viewerApp.viewsManager?.switchView(SidebarView.OUTLINE, true),
   });
   button.id = "veliraAddBookmark";
   const svg = document.createElementNS(SVG_NS, "svg");
@@ -50,13 +50,13 @@ export function addBookmarksButton() {
   downloadButton.before(button);
 }
 
-export function addAboutEntry() {
+export function addAboutEntry({ viewerApp }) {
   const menu = document.getElementById("secondaryToolbarButtonContainer");
   if (!menu) return;
   const entry = makeButton({
     className: "secondaryToolbarButton",
     onClick: () => {
-      window.PDFViewerApplication?.secondaryToolbar?.close();
+      viewerApp.secondaryToolbar?.close();
       quietly(() => globalThis.hostBridge.invoke("show_about"));
     },
   });

@@ -7,7 +7,7 @@
 // it by the usual fingerprint rule once it loads (outline_panel.mjs).
 
 import { showNotice } from "./user_messages.mjs";
-import { activateTab, activeTabId, normPath, openPaths, tabs, updateChrome } from "./tab_manager.mjs";
+import { activateTab, activeTabId, normPath, openPaths, restoreTabEdits, tabs, updateChrome } from "./tab_manager.mjs";
 
 const KEEP_EVERY_MS = 400;
 // The host's limits on a kept state (host/core/page_recovery.h); a little
@@ -86,11 +86,7 @@ function reopen({ tabs: kept = [], active = null }) {
   openPaths(kept.map((tab) => tab.path));
   for (const saved of kept) {
     const tab = tabs.find((candidate) => normPath(candidate.path) === normPath(saved.path));
-    if (!tab) continue;
-    tab.bookmarks = saved.bookmarks ?? [];
-    tab.deletedOutline = saved.deletedOutline ?? [];
-    tab.bookmarksDirty = saved.bookmarksDirty === true;
-    tab.lastFingerprint = saved.lastFingerprint ?? undefined;
+    if (tab) restoreTabEdits(tab, saved);
   }
   const shown = tabs.find((tab) => normPath(tab.path) === normPath(kept[active ?? kept.length - 1]?.path ?? ""));
   if (shown) activateTab(shown.id, { reload: true });

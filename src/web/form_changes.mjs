@@ -1,17 +1,15 @@
-// Unsaved form and annotation changes live in the engine's open document
-// only: closing it (a tab switch or close, a reload, the window's close)
-// would drop them. Before any of that starts the user is asked once:
-// Save, Don't Save or Cancel.
+// Unsaved form and annotation changes live in the viewer application's open
+// document only: closing it (a tab switch or close, a reload, the window's
+// close) would drop them. Before any of that starts the user is asked once:
+// Save, Don't Save or Cancel. `app` is the viewer application (app.mjs).
 
 const APP_NAME = "Velira PDF";
 
-const engine = () => window.PDFViewerApplication;
-
-// Whether the engine's document holds changes not yet saved; a stroke or
+// Whether the viewer's document holds changes not yet saved; a stroke or
 // text still in progress is committed first, so it counts.
-export function formChangesPending(app = engine()) {
+export function formChangesPending(app) {
   app?.commitEdits?.();
-  return !!app?.pdfDocument && app._annotationStorageModified === true && app.pdfDocument.annotationStorage.size > 0;
+  return !!app?.pdfDocument && app.annotationsModified === true && app.pdfDocument.annotationStorage.size > 0;
 }
 
 // `reloading`: the file is about to be read again from disk, not closed.
@@ -27,12 +25,12 @@ export function saveQuestionText(tab, otherDirtyTabs = [], { reloading = false }
   return text;
 }
 
-// Asks about the engine's document, shown as `tab`, and acts on the answer:
+// Asks about the viewer's document, shown as `tab`, and acts on the answer:
 // Save runs the save flow (its Save dialog cancelled counts as Cancel),
 // Don't Save drops the changes. True when the caller may go ahead.
-// A box that fails to show leaves the changes to the engine's own save on
+// A box that fails to show leaves the changes to the viewer's own save on
 // close.
-export async function settleFormChanges(tab, otherDirtyTabs = [], question = {}) {
+export async function settleFormChanges(app, tab, otherDirtyTabs = [], question = {}) {
   let answer;
   try {
     answer = await globalThis.hostBridge.dialog.askToSave(saveQuestionText(tab, otherDirtyTabs, question), {
@@ -43,10 +41,8 @@ export async function settleFormChanges(tab, otherDirtyTabs = [], question = {})
     console.error("Velira PDF: the unsaved changes question failed", error);
     return true;
   }
-  const app = engine();
   if (answer === "discard") {
-    app.pdfDocument?.annotationStorage.resetModified();
-    app._annotationStorageModified = false;
+    app.discardAnnotationChanges();
     return true;
   }
   if (answer === "save") return (await app.downloadOrSave()) === true;

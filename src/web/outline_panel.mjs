@@ -1,42 +1,39 @@
-// The bookmarks panel: the engine's outline view re-rendered as the
+// The bookmarks panel: the viewer's outline view re-rendered as the
 // document's outline minus the items deleted in this tab plus the bookmarks
 // added in it, with controls on the rows, an add row and, while the tab has
 // unsaved changes, a save row. The edits live in the tab records until a save
-// writes them into the file.
+// writes them into the file; the tab manager makes every change to them.
 
-import {
-  applyDirtyRule,
-  bookmarkItem,
-  carryEditsToChangedFile,
-  changedFileNotice,
-  defaultTitle,
-  fingerprintKey,
-  pruneOutline,
-} from "./bookmark_edits.mjs";
+import { bookmarkItem, changedFileNotice, defaultTitle, fingerprintKey, pruneOutline } from "./bookmark_edits.mjs";
 import { showNotice } from "./user_messages.mjs";
 import { makeButton } from "./dom.mjs";
-import { activeTab, documentTabId, updateChrome } from "./tab_manager.mjs";
+import {
+  activeTab,
+  addBookmarkEdit,
+  deleteOutlineItem,
+  documentTabId,
+  markBookmarksSaved,
+  noteDocumentLoaded,
+  removeBookmarkEdit,
+  renameBookmarkEdit,
+  updateChrome,
+} from "./tab_manager.mjs";
 import { SidebarView } from "./views_manager.mjs";
 
 let suppressOutlineLoaded = false;
 let outlineRenderToken = 0;
+// The viewer application (services.viewerApp), from installOutlineHooks.
+let viewerApp = null;
 
-const engine = () => window.PDFViewerApplication;
-
-// The active tab, when the engine's document is that tab's: events and
+// The active tab, when the viewer's document is that tab's: events and
 // renders of a document never apply to a tab switched to meanwhile.
 function shownTab() {
   const tab = activeTab();
   return tab && tab.id === documentTabId ? tab : null;
 }
 
-export function markBookmarksDirty(tab) {
-  applyDirtyRule(tab);
-  updateChrome();
-}
-
 export async function renderMergedOutline() {
-  const app = engine();
+  const app = viewerApp;
   const pdfDocument = app?.pdfDocument;
   const outlineView = app?.pdfOutlineViewer;
   const tab = shownTab();
@@ -45,7 +42,7 @@ export async function renderMergedOutline() {
   const edits = tab.bookmarks ?? [];
 
   // The outline the viewer fetched for this document, as far as it has
-  // arrived (a long one's first items, then the whole): asking the engine
+  // arrived (a long one's first items, then the whole): asking pdf.js
   // again would read and send a long outline a second time.
   const outline = await (app.outlineSoFar?.(pdfDocument) ?? pdfDocument.getOutline()).catch(() => null);
   const { items, tree } = pruneOutline(outline, tab.deletedOutline);
@@ -149,8 +146,7 @@ export function bookmarkRows(count) {
 function decorateExistingRow(tab, row, path) {
   attachRowControls(row, [
     makeRowButton("×", "Delete bookmark (removed from the PDF when you save)", () => {
-      (tab.deletedOutline ??= []).push(path);
-      markBookmarksDirty(tab);
+      deleteOutlineItem(tab, path);
       renderMergedOutline();
     }),
   ]);
@@ -162,8 +158,7 @@ function decoratePendingRow(tab, row, i) {
   attachRowControls(row, [
     makeRowButton("✎", "Rename bookmark", () => beginBookmarkRename(tab, i)),
     makeRowButton("×", "Delete bookmark", () => {
-      tab.bookmarks.splice(i, 1);
-      markBookmarksDirty(tab);
+      removeBookmarkEdit(tab, i);
       renderMergedOutline();
     }),
   ]);
@@ -181,7 +176,7 @@ export function decorateOutlineRows(tab) {
   if (tab.bookmarksDirty) {
     panel.prepend(
       actionRow("vlSaveBookmarksRow", "Save changes to PDF", "Write your bookmark changes into the PDF file", (button) =>
-        engine().eventBus.dispatch("download", { source: button }),
+        viewerApp.eventBus.dispatch("download", { source: button }),
       ),
     );
   }
@@ -205,10 +200,7 @@ export function beginBookmarkRename(tab, index) {
     if (decided) return;
     decided = true;
     const title = input.value.trim();
-    if (commit && title && title !== edit.title) {
-      edit.title = title;
-      markBookmarksDirty(tab);
-    }
+    if (commit && title && title !== edit.title) renameBookmarkEdit(tab, edit, title);
     renderMergedOutline();
   };
   input.addEventListener("keydown", (event) => {
@@ -224,40 +216,40 @@ export function beginBookmarkRename(tab, index) {
 }
 
 export async function addBookmark() {
-  const app = engine();
+  const app = viewerApp;
   const tab = shownTab();
   if (!tab || !app?.pdfDocument) return;
   const location = app.pdfViewer._location;
   const pageNumber = location?.pageNumber ?? app.pdfViewer.currentPageNumber ?? 1;
   const number = (value) => (typeof value === "number" && Number.isFinite(value) ? value : null);
-  (tab.bookmarks ??= []).push({
+  addBookmarkEdit(tab, {
     title: defaultTitle(pageNumber - 1),
     pageIndex: pageNumber - 1,
     left: number(location?.left),
     top: number(location?.top),
   });
-  markBookmarksDirty(tab);
   app.viewsManager?.switchView(SidebarView.OUTLINE, true);
   await renderMergedOutline();
   beginBookmarkRename(tab, tab.bookmarks.length - 1);
 }
 
-export function installOutlineHooks() {
-  const { eventBus } = engine();
+// Hands the panel the page's services and has it follow their viewer
+// application's documents.
+export function installOutlineHooks(services) {
+  viewerApp = services.viewerApp;
+  const { eventBus } = viewerApp;
   eventBus.on("documentloaded", () => {
     const tab = shownTab();
-    const pdfDocument = engine().pdfDocument;
+    const pdfDocument = viewerApp.pdfDocument;
     if (!tab || !pdfDocument) return;
-    const key = fingerprintKey(pdfDocument.fingerprints);
-    if (tab.lastFingerprint && tab.lastFingerprint !== key) {
-      // The file changed under the edits: what still applies to the new
-      // version stays, and the user hears what did not. The panel follows
-      // when the viewer's outline arrives ("outlineloaded").
-      const notice = changedFileNotice(tab.name, carryEditsToChangedFile(tab, pdfDocument.numPages));
-      if (notice) showNotice(notice);
-      updateChrome();
-    }
-    tab.lastFingerprint = key;
+    // The file changed under the edits: what still applies to the new
+    // version stays, and the user hears what did not. The panel follows
+    // when the viewer's outline arrives ("outlineloaded").
+    const carried = noteDocumentLoaded(tab, fingerprintKey(pdfDocument.fingerprints), pdfDocument.numPages);
+    if (!carried) return;
+    const notice = changedFileNotice(tab.name, carried);
+    if (notice) showNotice(notice);
+    updateChrome();
   });
   eventBus.on("outlineloaded", () => {
     if (suppressOutlineLoaded || !shownTab()) return;
@@ -266,8 +258,7 @@ export function installOutlineHooks() {
   eventBus.on("veliradocumentsaved", () => {
     const tab = shownTab();
     if (!tab) return;
-    tab.bookmarksDirty = false;
-    updateChrome();
+    markBookmarksSaved(tab);
     renderMergedOutline();
   });
 }

@@ -2,7 +2,7 @@
 // 2.50) lacks: async iteration of a ReadableStream ("for await (... of
 // stream)"), used by page.getTextContent() (text search, copying) in the page
 // and by the native-decompression path in the worker. Loaded first in the
-// page (viewer.mjs) and in the worker (pdf_worker.mjs).
+// page (velira.js, viewer.mjs) and in the worker (pdf_worker.mjs).
 
 if (typeof ReadableStream === "function" && !ReadableStream.prototype[Symbol.asyncIterator]) {
   ReadableStream.prototype.values = function values({ preventCancel = false } = {}) {

@@ -1,20 +1,27 @@
-// Saving into a file: the engine's viewer hands its bytes to veliraSaveFile,
-// which asks for a target in the native Save dialog (the tab's own file by
-// default), has the host write the bytes atomically, and reloads the tab
-// when its own file was replaced. The document stays open until the new file
+// Saving into a file: the viewer application hands its bytes to the save
+// function (window.veliraSaveFile, made by createSaveFile), which asks for a
+// target in the native Save dialog (the tab's own file by default), has the
+// host write the bytes atomically, and reloads the tab when its own file was
+// replaced. The document stays open until the new file
 // is in place (the host renames over a file being read), so a save that
 // fails leaves every edit where it was, still unsaved.
 
-import { retireEdits } from "./bookmark_edits.mjs";
-import { activateTab, activeTab, baseName, documentTab, normPath, updateChrome } from "./tab_manager.mjs";
+import {
+  activateTab,
+  activeTab,
+  baseName,
+  documentTab,
+  normPath,
+  retireTabEdits,
+  updateChrome,
+} from "./tab_manager.mjs";
 import { showError, showToast } from "./user_messages.mjs";
 
-const engine = () => window.PDFViewerApplication;
-
-// The tab whose document is being saved: the active one, or during a
-// document's close (a switch already made another tab active) the closing one.
-export function savingTab() {
-  return engine()?._savingBeforeClose ? documentTab() : activeTab();
+// The tab whose document `app` (the viewer application) is saving: the
+// active one, or during a document's close (a switch already made another
+// tab active) the closing one.
+export function savingTab(app) {
+  return app?.savingBeforeClose ? documentTab() : activeTab();
 }
 
 // The target replaces the tab's file when it names it, or when the host finds
@@ -73,9 +80,14 @@ export async function sendSaveBytes(bytes, headers) {
   return null;
 }
 
+// The save function for the viewer application of `services`.
+export function createSaveFile({ viewerApp }) {
+  return (data, suggestedName, options) => saveFile(viewerApp, data, suggestedName, options);
+}
+
 // `data`: the file's bytes, or with `base` the bytes to append to the loaded file.
-export async function veliraSaveFile(data, suggestedName, { base = null } = {}) {
-  const tab = savingTab();
+async function saveFile(app, data, suggestedName, { base = null } = {}) {
+  const tab = savingTab(app);
   const target = await globalThis.hostBridge.dialog.save({
     defaultPath: tab?.path ?? (suggestedName || "document.pdf"),
     filters: [{ name: "PDF", extensions: ["pdf"] }],
@@ -84,11 +96,11 @@ export async function veliraSaveFile(data, suggestedName, { base = null } = {}) 
   const sameFile = await replacesTabFile(target, tab);
   // A save run by the document's own close does not reload a tab that is no
   // longer shown.
-  const closing = !!engine()?._savingBeforeClose;
+  const closing = !!app.savingBeforeClose;
   // Once the new file is in place the old one can no longer be read: the
   // reload that follows replaces the document, so its reads failing
   // meanwhile are no news to the user.
-  const transport = sameFile ? engine()?.transport : null;
+  const transport = sameFile ? app.transport : null;
   const reportReadFailure = transport?.onReadFailure ?? null;
   if (transport) transport.onReadFailure = null;
   try {
@@ -97,12 +109,12 @@ export async function veliraSaveFile(data, suggestedName, { base = null } = {}) 
     if (base && !fromBase) throw new Error(`the loaded bytes of ${base.url} cannot be copied`);
     const headers = { "x-save-path": encodeURIComponent(target), ...fromBase };
     // Never over a file another program changed since it was read.
-    const version = sameFile ? engine()?.fileVersion : null;
+    const version = sameFile ? app.fileVersion : null;
     if (version) headers["x-save-replaces"] = version;
     await sendSaveBytes(bytes, headers);
   } catch (error) {
     console.error("Velira PDF: save failed", error);
-    if (transport && engine()?.transport === transport) transport.onReadFailure = reportReadFailure;
+    if (transport && app.transport === transport) transport.onReadFailure = reportReadFailure;
     showError(saveFailureText(error));
     return false;
   }
@@ -110,8 +122,8 @@ export async function veliraSaveFile(data, suggestedName, { base = null } = {}) 
   if (sameFile) {
     // Every edit is part of the file now: the reload drops nothing, so it
     // asks nothing.
-    retireEdits(tab);
-    if (engine()) engine()._annotationStorageModified = false;
+    retireTabEdits(tab);
+    app.markAnnotationsSaved();
     updateChrome();
     if (!closing) activateTab(tab.id, { reload: true });
   }

@@ -1,10 +1,12 @@
 // The tab manager: the list of open files, the active tab, and the serial
-// queue through which every document open and close reaches the engine.
-// The engine shows one document at a time; switching tabs closes it and
-// opens the other file again from disk, and the engine's view history brings
-// back where the user left it. The tab strip, the window title and the empty
-// state follow the list at once; the document follows through the queue.
+// queue through which every document open and close reaches the viewer
+// application. The viewer shows one document at a time; switching tabs
+// closes it and opens the other file again from disk, and the viewer's view
+// history brings back where the user left it. The tab strip, the window
+// title and the empty state follow the list at once; the document follows
+// through the queue. This is the one module that changes tab records.
 
+import { carryEditsToChangedFile, hasEdits } from "./bookmark_edits.mjs";
 import { formChangesPending, settleFormChanges } from "./form_changes.mjs";
 import { baseName, isPdfPath, normPath, sameTabFile } from "./tab_paths.mjs";
 import { drawTabStrip } from "./tab_strip.mjs";
@@ -18,11 +20,29 @@ const PDF_FILTERS = [{ name: "PDF", extensions: ["pdf"] }];
 // (a hung network mount) before it goes by the paths' text alone.
 const IDENTITY_WAIT_MS = 3000;
 
-// The tab records in display order; other modules read them, never edit.
+/**
+ * An open file. Other modules read tab records and change them only through
+ * the functions of this module.
+ * @typedef {object} Tab
+ * @property {number} id
+ * @property {string} path  the path the file was opened by
+ * @property {string} name  the file's name, shown in the strip
+ * @property {import("./bookmark_edits.mjs").BookmarkEdit[]} [bookmarks]
+ *   bookmarks added and not yet saved into the file
+ * @property {number[][]} [deletedOutline]  paths into the loaded outline of
+ *   the items deleted and not yet saved
+ * @property {boolean} [bookmarksDirty]  whether the bookmark edits are unsaved
+ * @property {string} [lastFingerprint]  the fingerprint key of the document
+ *   last loaded in the tab (bookmark_edits.mjs fingerprintKey)
+ * @property {Tab} [sameAs]  the earlier tab this one was merged into, being
+ *   the same file
+ */
+
+/** The tab records in display order. @type {Tab[]} */
 export const tabs = [];
 export let activeTabId = null;
-// The tab whose file the engine holds or is opening (null once closed): the
-// engine's events and saves belong to it even while another tab is active.
+// The tab whose file the viewer holds or is opening (null once closed): the
+// viewer's events and saves belong to it even while another tab is active.
 export let documentTabId = null;
 let tabSeq = 0;
 let viewerOp = Promise.resolve();
@@ -37,7 +57,14 @@ let batchesWaiting = 0;
 let outsideActivations = 0;
 
 const bridge = () => globalThis.hostBridge;
-const engine = () => window.PDFViewerApplication;
+// The viewer application (services.viewerApp), from connectTabManager.
+let viewerApp = null;
+
+// Hands the manager the page's services; every open and close goes to their
+// viewer application.
+export function connectTabManager(services) {
+  viewerApp = services.viewerApp;
+}
 
 export function activeTab() {
   return tabs.find((tab) => tab.id === activeTabId) ?? null;
@@ -47,11 +74,11 @@ export function documentTab() {
   return tabs.find((tab) => tab.id === documentTabId) ?? null;
 }
 
-// What a tab has unsaved: "document" when the engine holds its document with
+// What a tab has unsaved: "document" when the viewer holds its document with
 // form or annotation changes (bookmark edits may come on top), "bookmarks"
 // for bookmark edits alone, null for nothing.
 export function unsavedKind(tab) {
-  if (tab.id === documentTabId && formChangesPending()) return "document";
+  if (tab.id === documentTabId && formChangesPending(viewerApp)) return "document";
   return tab.bookmarksDirty === true ? "bookmarks" : null;
 }
 
@@ -79,13 +106,14 @@ export function quietly(call) {
   }
 }
 
-// Queues `action` for the initialised engine. A task overtaken by later user
-// actions (`stillWanted` false before or after the wait) does nothing.
-export function queueEngineTask(action, stillWanted = () => true) {
+// Queues `action` for the initialised viewer application. A task overtaken
+// by later user actions (`stillWanted` false before or after the wait) does
+// nothing.
+export function queueViewerTask(action, stillWanted = () => true) {
   return queueViewerOp(async () => {
     if (!stillWanted()) return;
-    await engine().initializedPromise;
-    if (stillWanted()) await action(engine());
+    await viewerApp.initializedPromise;
+    if (stillWanted()) await action(viewerApp);
   });
 }
 
@@ -98,7 +126,7 @@ export function readFailureText(tab, reason) {
 
 // One message per document when its file vanishes or changes while open.
 export function installReadFailureReport() {
-  engine().eventBus.on("velirareadfailed", ({ reason }) => {
+  viewerApp.eventBus.on("velirareadfailed", ({ reason }) => {
     const tab = documentTab();
     if (tab) showError(readFailureText(tab, reason));
   });
@@ -108,8 +136,8 @@ export function unsavedChangesText(tab) {
   return `"${tab.name}" has bookmark changes that were not saved into the PDF. Close anyway?`;
 }
 
-async function openInEngine(tab) {
-  const app = engine();
+async function openInViewer(tab) {
+  const app = viewerApp;
   try {
     // The close first, on its own: a save it runs belongs to the tab whose
     // document is closing.
@@ -122,10 +150,10 @@ async function openInEngine(tab) {
   }
 }
 
-// Whether the active tab's document, which the engine holds, has form or
+// Whether the active tab's document, which the viewer holds, has form or
 // annotation changes that closing it would drop.
 function activeDocumentHasChanges() {
-  return activeTabId !== null && documentTabId === activeTabId && formChangesPending();
+  return activeTabId !== null && documentTabId === activeTabId && formChangesPending(viewerApp);
 }
 
 export function tabWithFormChanges() {
@@ -144,7 +172,7 @@ function whenChangesSettled(go, question = {}) {
     questionUp = true;
     let goAhead = false;
     try {
-      goAhead = await settleFormChanges(activeTab(), [], question);
+      goAhead = await settleFormChanges(viewerApp, activeTab(), [], question);
     } catch (error) {
       console.error("Velira PDF: unsaved changes", error);
     } finally {
@@ -163,7 +191,7 @@ function showTab(id) {
     activeTabId = id;
     updateChrome();
   }
-  queueEngineTask(() => openInEngine(tab), () => activeTabId === id);
+  queueViewerTask(() => openInViewer(tab), () => activeTabId === id);
 }
 
 function activate(id, { reload = false } = {}) {
@@ -172,7 +200,7 @@ function activate(id, { reload = false } = {}) {
   return whenChangesSettled(() => showTab(id), { reloading: reload && id === activeTabId });
 }
 
-// Shows the tab, loading its file again with `reload`. Closing the engine's
+// Shows the tab, loading its file again with `reload`. Closing the viewer's
 // document asks first about its unsaved form changes.
 export function activateTab(id, options) {
   outsideActivations++;
@@ -193,7 +221,7 @@ function removeTab(id) {
   }
   activeTabId = null;
   updateChrome();
-  queueEngineTask(
+  queueViewerTask(
     async (app) => {
       await app.close().catch(() => {});
       documentTabId = null;
@@ -337,4 +365,73 @@ export function updateChrome() {
   renderTabBar();
   setWindowTitle(windowTitle());
   document.getElementById("veliraEmptyState")?.classList.toggle("hidden", tabs.length > 0);
+}
+
+// ---- a tab's bookmark edits (bookmark_edits.mjs), changed only here --------
+
+// After an edit: the dirty rule, then the strip and title follow.
+function editsChanged(tab) {
+  tab.bookmarksDirty = hasEdits(tab);
+  updateChrome();
+}
+
+/** @param {Tab} tab @param {import("./bookmark_edits.mjs").BookmarkEdit} edit */
+export function addBookmarkEdit(tab, edit) {
+  (tab.bookmarks ??= []).push(edit);
+  editsChanged(tab);
+}
+
+// `edit`: one of the tab's bookmarks.
+export function renameBookmarkEdit(tab, edit, title) {
+  edit.title = title;
+  editsChanged(tab);
+}
+
+export function removeBookmarkEdit(tab, index) {
+  tab.bookmarks.splice(index, 1);
+  editsChanged(tab);
+}
+
+// `path`: the item's path in the outline as it was loaded.
+export function deleteOutlineItem(tab, path) {
+  (tab.deletedOutline ??= []).push(path);
+  editsChanged(tab);
+}
+
+// The edits were written into the tab's own file: none are left.
+export function retireTabEdits(tab) {
+  tab.bookmarks = [];
+  tab.deletedOutline = [];
+  tab.bookmarksDirty = false;
+}
+
+// The edits were written into a file (the tab's or another): they stay, no
+// longer unsaved.
+export function markBookmarksSaved(tab) {
+  tab.bookmarksDirty = false;
+  updateChrome();
+}
+
+// The tab's document loaded with fingerprint key `key` and `numPages` pages.
+// When the tab last held another version of the file, its edits are carried
+// over to this one: gives { kept, dropped } then, null otherwise.
+export function noteDocumentLoaded(tab, key, numPages) {
+  let carried = null;
+  if (tab.lastFingerprint && tab.lastFingerprint !== key) {
+    const { bookmarks, kept, dropped } = carryEditsToChangedFile(tab, numPages);
+    tab.bookmarks = bookmarks;
+    tab.deletedOutline = [];
+    tab.bookmarksDirty = hasEdits(tab);
+    carried = { kept, dropped };
+  }
+  tab.lastFingerprint = key;
+  return carried;
+}
+
+// Brings back what a tab had before the page crashed (crash_recovery.mjs).
+export function restoreTabEdits(tab, { bookmarks, deletedOutline, bookmarksDirty, lastFingerprint }) {
+  tab.bookmarks = bookmarks ?? [];
+  tab.deletedOutline = deletedOutline ?? [];
+  tab.bookmarksDirty = bookmarksDirty === true;
+  tab.lastFingerprint = lastFingerprint ?? undefined;
 }

@@ -32,6 +32,8 @@ const modules = [
   PinchZoomModule,
 ];
 
+// For tests and debugging only: the page's modules get the application
+// through their services (velira.js).
 window.PDFViewerApplication = PDFViewerApplication;
 window.PDFViewerApplicationOptions = AppOptions;
 

@@ -394,7 +394,7 @@ describe("annotation tools", () => {
     await setInput("editorInkOpacity", "1");
     await drag([[100, 450], [400, 450]]);
     await desktop.keys(mainWindow, "Escape");
-    await app.waitFor(() => PDFViewerApplication._annotationStorageModified === true);
+    await app.waitFor(() => PDFViewerApplication.annotationsModified === true);
     await app.run(() => {
       window.__loads = 0;
       PDFViewerApplication.eventBus.on("documentloaded", () => window.__loads++);
@@ -409,7 +409,7 @@ describe("annotation tools", () => {
     });
     assert.deepEqual(annotations, ["Ink"]);
     assert.equal((await tabState(app)).tabs.find((tab) => tab.active).dirty, false);
-    assert.equal(await app.run(() => PDFViewerApplication._annotationStorageModified), false);
+    assert.equal(await app.run(() => PDFViewerApplication.annotationsModified), false);
     // Drawn on the page: green under the stroke (on a busy machine the
     // screen may take a moment to show the finished page).
     const shot = file("own.png");

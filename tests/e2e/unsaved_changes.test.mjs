@@ -45,7 +45,7 @@ describe("unsaved form changes", () => {
     await input.click();
     await input.clear();
     await input.sendKeys(text, Key.TAB);
-    await app.waitFor(() => PDFViewerApplication._annotationStorageModified === true);
+    await app.waitFor(() => PDFViewerApplication.annotationsModified === true);
   };
   const clickTab = (name) =>
     app.run((name) => {
@@ -85,7 +85,7 @@ describe("unsaved form changes", () => {
     assert.equal(fieldValue(name), value);
   };
   const messages = async () => (await dialogsSeen(app)).map((d) => d.text);
-  const stillPending = () => app.run(() => PDFViewerApplication._annotationStorageModified && PDFViewerApplication.pdfDocument.annotationStorage.size > 0);
+  const stillPending = () => app.run(() => PDFViewerApplication.annotationsModified && PDFViewerApplication.pdfDocument.annotationStorage.size > 0);
 
   test("a tab switch asks first: Cancel stays, Don't Save drops the changes, Save writes them", async () => {
     await fillField("Kept");

@@ -1,7 +1,7 @@
 // Stand-ins for what page modules talk to, for page tests run in Node: the
-// host bridge (`hostBridge`), the engine (`PDFViewerApplication`) and just
-// enough of a document for the toast. Install them before importing a page
-// module.
+// host bridge (`hostBridge`), the viewer application (`viewerApp`, which a
+// test hands to the modules it connects) and just enough of a document for
+// the toast. Install them before importing a page module.
 //
 // What a test sets (reset() restores these):
 //   host.target         the Save dialog's answer (null: cancelled)
@@ -10,16 +10,16 @@
 //   host.writeError     thrown by the host's save command
 //   host.links          targets the host finds to be the open file under another name
 //   host.file.identities  set it to give paths the keys of the files they lead to
-//   engine.gate         opens wait for it
-//   engine.failing      paths whose open fails
-//   engine.saveWrites   whether the engine's Save writes
-//   engine.pdfDocument, engine._annotationStorageModified  the open document's state
+//   viewerApp.gate         opens wait for it
+//   viewerApp.failing      paths whose open fails
+//   viewerApp.saveWrites   whether the viewer's Save writes
+//   viewerApp.pdfDocument, viewerApp.annotationsModified  the open document's state
 // What they record:
-//   log            every host and engine call in order, as text: "dialog <path>",
+//   log            every host and viewer call in order, as text: "dialog <path>",
 //                  "message <text>", "<command> <path> <bytes>[ replacing <version>]"
 //                  for the host's save command, "<command>" for others, "open <path>",
 //                  "close", "save", "drop changes"
-//   engine.calls   the engine's calls alone, as in `log`
+//   viewerApp.calls  the viewer's calls alone, as in `log`
 //   host.dialogs   messages and questions, as { text, ...options, buttons }
 //   host.titles    the window titles set
 //   host.destroyed how often the window was destroyed
@@ -33,7 +33,7 @@ export function installStandIns({ describeSave = (options) => options.defaultPat
   const log = [];
   const record = (entry) => {
     log.push(entry);
-    engine.calls.push(entry);
+    viewerApp.calls.push(entry);
   };
   const host = {
     links: new Set(),
@@ -77,33 +77,40 @@ export function installStandIns({ describeSave = (options) => options.defaultPat
       return null;
     },
   };
-  const engine = {
+  const viewerApp = {
     initializedPromise: Promise.resolve(),
-    _savingBeforeClose: false,
+    savingBeforeClose: false,
     async open({ url }) {
       const path = decodeURIComponent(url.replace(FILE_URL, ""));
       record(`open ${path}`);
-      await engine.gate;
-      if (engine.failing.has(path)) throw new Error(`Missing PDF "${url}".`);
+      await viewerApp.gate;
+      if (viewerApp.failing.has(path)) throw new Error(`Missing PDF "${url}".`);
     },
     async close() {
       record("close");
     },
     async downloadOrSave() {
       record("save");
-      if (engine.saveWrites) engine._annotationStorageModified = false;
-      return engine.saveWrites;
+      if (viewerApp.saveWrites) viewerApp.annotationsModified = false;
+      return viewerApp.saveWrites;
+    },
+    markAnnotationsSaved() {
+      viewerApp.annotationsModified = false;
+    },
+    discardAnnotationChanges() {
+      viewerApp.pdfDocument?.annotationStorage.resetModified();
+      viewerApp.annotationsModified = false;
     },
   };
   // A document with unsaved form changes, whose dropping is recorded.
   const editForm = () => {
-    engine._annotationStorageModified = true;
-    engine.pdfDocument = {
+    viewerApp.annotationsModified = true;
+    viewerApp.pdfDocument = {
       annotationStorage: {
         size: 1,
         resetModified: () => {
           record("drop changes");
-          engine._annotationStorageModified = false;
+          viewerApp.annotationsModified = false;
         },
       },
     };
@@ -113,14 +120,13 @@ export function installStandIns({ describeSave = (options) => options.defaultPat
     host.links.clear();
     delete host.file.identities;
     Object.assign(host, { target: null, saveAnswer: "cancel", confirmAnswer: true, writeError: null, dialogs: [], titles: [], destroyed: 0 });
-    Object.assign(engine, { calls: [], gate: null, failing: new Set(), saveWrites: true, pdfDocument: null, _annotationStorageModified: false });
+    Object.assign(viewerApp, { calls: [], gate: null, failing: new Set(), saveWrites: true, pdfDocument: null, annotationsModified: false });
   };
   reset();
 
   const elements = new Map();
   globalThis.window = globalThis;
   globalThis.hostBridge = host;
-  globalThis.PDFViewerApplication = engine;
   globalThis.document = {
     getElementById: (id) => elements.get(id) ?? null,
     createElement: () => {
@@ -136,5 +142,5 @@ export function installStandIns({ describeSave = (options) => options.defaultPat
     body: { append() {} },
   };
   console.error = () => {};
-  return { log, host, engine, editForm, reset };
+  return { log, host, viewerApp, editForm, reset };
 }

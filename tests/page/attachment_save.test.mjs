@@ -1,4 +1,4 @@
-// Saving an attachment against a stand-in host and engine: the name and
+// Saving an attachment against a stand-in host and viewer: the name and
 // filters the Save dialog proposes, the close before overwriting the shown
 // tab's file, a saved PDF opened as a tab, and what a failed or cancelled
 // save leaves behind.
@@ -7,12 +7,13 @@ import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
 import { installStandIns } from "../lib/page_stand_ins.mjs";
 
-const { log, host, reset } = installStandIns({
+const { log, host, viewerApp, reset } = installStandIns({
   describeSave: (options) => `${options.defaultPath} ${options.filters.map((f) => `${f.name}=${f.extensions}`).join(",")}`,
   describeBytes: (bytes) => [...bytes].join("."),
 });
 
 const tm = await import("../../src/web/tab_manager.mjs");
+tm.connectTabManager({ viewerApp });
 const { attachmentFileName, attachmentFilters, saveAttachment } = await import("../../src/web/attachment_save.mjs");
 const content = new Uint8Array([1, 0, 255]);
 const settled = () => tm.queueViewerOp(async () => {});

@@ -1,11 +1,11 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  applyDirtyRule,
   bookmarkItem,
   carryEditsToChangedFile,
   changedFileNotice,
   fingerprintKey,
+  hasEdits,
   pruneOutline,
   saveOptionsFor,
 } from "../../src/web/bookmark_edits.mjs";
@@ -59,8 +59,7 @@ test("the dirty rule follows the edit lists", () => {
     [{ deletedOutline: [[0]] }, true],
     [{ bookmarks: [], deletedOutline: [], bookmarksDirty: true }, false],
   ]) {
-    applyDirtyRule(tab);
-    assert.equal(tab.bookmarksDirty, dirty, JSON.stringify(tab));
+    assert.equal(hasEdits(tab), dirty, JSON.stringify(tab));
   }
 });
 
@@ -94,10 +93,9 @@ test("a file changed under the edits keeps the bookmarks whose page still exists
   ];
   for (const [pages, deletions, numPages, kept, dropped, notice] of cases) {
     const tab = { bookmarks: pages.map((pageIndex) => ({ title: "", pageIndex })), deletedOutline: deletions };
-    const outcome = carryEditsToChangedFile(tab, numPages);
+    const { bookmarks, ...outcome } = carryEditsToChangedFile(tab, numPages);
     assert.deepEqual(outcome, { kept, dropped });
-    assert.deepEqual(tab.bookmarks.map((b) => b.pageIndex), pages.filter((p) => p < numPages));
-    assert.deepEqual([tab.deletedOutline, tab.bookmarksDirty], [[], kept > 0]);
+    assert.deepEqual(bookmarks.map((b) => b.pageIndex), pages.filter((p) => p < numPages));
     assert.equal(changedFileNotice("a.pdf", outcome), notice);
   }
 });

@@ -6,11 +6,12 @@ import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
 import { installStandIns } from "../lib/page_stand_ins.mjs";
 
-const { log, host, engine, editForm, reset } = installStandIns();
+const { log, host, viewerApp, editForm, reset } = installStandIns();
 
-const { openPaths, queueViewerOp, tabs } = await import("../../src/web/tab_manager.mjs");
+const { connectTabManager, openPaths, queueViewerOp, tabs } = await import("../../src/web/tab_manager.mjs");
 const { installCloseGuard, installHostPaths } = await import("../../src/web/open_flows.mjs");
-installCloseGuard();
+connectTabManager({ viewerApp });
+installCloseGuard({ viewerApp });
 
 // Asks the guard as the host does; resolves with whether it held the window.
 async function requestClose() {
@@ -71,7 +72,7 @@ test("form changes in the open document: one three-way question, which names the
   for (const { answer, writes, destroyed } of cases) {
     editForm();
     Object.assign(host, { dialogs: [], destroyed: 0, saveAnswer: answer });
-    engine.saveWrites = writes;
+    viewerApp.saveWrites = writes;
     assert.deepEqual(await requestClose(), { prevented: true, heldAtOnce: true }, answer);
     assert.equal(host.destroyed, destroyed, `${answer} (${writes ? "written" : "not written"})`);
     assert.deepEqual(host.dialogs, [

@@ -1,4 +1,4 @@
-// The page's save function against a stand-in host and engine: which file it
+// The page's save function against a stand-in host and viewer: which file it
 // proposes, the version it names when overwriting the tab's own file (which
 // stays open until the new file is in place), and what a failed or cancelled
 // save leaves behind.
@@ -7,11 +7,13 @@ import assert from "node:assert/strict";
 import { beforeEach, mock, test } from "node:test";
 import { installStandIns } from "../lib/page_stand_ins.mjs";
 
-const { log, host, engine, reset } = installStandIns();
+const { log, host, viewerApp, reset } = installStandIns();
 
 const tm = await import("../../src/web/tab_manager.mjs");
-const { veliraSaveFile } = await import("../../src/web/save_flow.mjs");
+const { createSaveFile } = await import("../../src/web/save_flow.mjs");
 const { showToast } = await import("../../src/web/user_messages.mjs");
+tm.connectTabManager({ viewerApp });
+const veliraSaveFile = createSaveFile({ viewerApp });
 const bytes = new Uint8Array([37, 80, 68, 70]);
 const settled = () => tm.queueViewerOp(async () => {});
 
@@ -19,9 +21,9 @@ beforeEach(async () => {
   while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
   tm.openPaths(["C:\\Docs\\Report.pdf"]);
   await settled();
-  Object.assign(tm.activeTab(), { bookmarks: [{ title: "x", pageIndex: 0 }], bookmarksDirty: true });
+  tm.addBookmarkEdit(tm.activeTab(), { title: "x", pageIndex: 0, left: null, top: null });
   reset();
-  engine.fileVersion = '"7-42"';
+  viewerApp.fileVersion = '"7-42"';
 });
 
 test("the tab's own file, in any case or slash: written over the version read, edits retired, tab reloaded", async () => {

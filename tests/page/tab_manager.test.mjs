@@ -1,20 +1,21 @@
-// The tab manager's rules against a stand-in engine and host: which tabs a
-// batch makes, what the engine is asked to open and close, in which order,
+// The tab manager's rules against a stand-in viewer and host: which tabs a
+// batch makes, what the viewer is asked to open and close, in which order,
 // and what the user is told.
 
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
 import { installStandIns } from "../lib/page_stand_ins.mjs";
 
-const { host, engine, editForm, reset } = installStandIns();
+const { host, viewerApp, editForm, reset } = installStandIns();
 
 const tm = await import("../../src/web/tab_manager.mjs");
+tm.connectTabManager({ viewerApp });
 const settled = () => tm.queueViewerOp(async () => {});
-const opens = () => engine.calls.filter((call) => call.startsWith("open"));
+const opens = () => viewerApp.calls.filter((call) => call.startsWith("open"));
 const names = () => tm.tabs.map((tab) => tab.name);
 
 beforeEach(async () => {
-  engine._annotationStorageModified = false;
+  viewerApp.annotationsModified = false;
   while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
   await settled();
   reset();
@@ -71,7 +72,7 @@ test("every spelling of an open file reaches its one tab; a path that names noth
   });
   await tm.openPaths(["/d/a.pdf", "/d/b.pdf"]);
   await settled();
-  engine.calls = [];
+  viewerApp.calls = [];
   host.titles = [];
 
   // An open file through another spelling: no tab of its own, its tab shown
@@ -122,9 +123,9 @@ test("batches waiting for the host's answer keep their order; an activation mean
 test("a burst of switches opens only the last tab", async () => {
   tm.openPaths(["/d/1.pdf", "/d/2.pdf", "/d/3.pdf", "/d/4.pdf"]);
   await settled();
-  engine.calls = [];
+  viewerApp.calls = [];
   let release;
-  engine.gate = new Promise((resolve) => (release = resolve));
+  viewerApp.gate = new Promise((resolve) => (release = resolve));
   const [one, two, three] = tm.tabs;
   tm.activateTab(one.id);
   tm.activateTab(two.id);
@@ -136,7 +137,7 @@ test("a burst of switches opens only the last tab", async () => {
 });
 
 test("a failed open tells the user, keeps the tab, and the next open still runs", async () => {
-  engine.failing.add("/d/gone.pdf");
+  viewerApp.failing.add("/d/gone.pdf");
   tm.openPaths(["/d/gone.pdf"]);
   tm.openPaths(["/d/fine.pdf"]);
   await settled();
@@ -164,7 +165,7 @@ test("closing: the right neighbour takes over, inactive tabs go quietly, the las
   const [one, two, three, four] = tm.tabs;
   tm.activateTab(two.id);
   await settled();
-  engine.calls = [];
+  viewerApp.calls = [];
 
   await tm.closeTab(two.id);
   assert.equal(tm.activeTab(), three);
@@ -179,14 +180,14 @@ test("closing: the right neighbour takes over, inactive tabs go quietly, the las
   assert.equal(tm.activeTab(), null);
   await settled();
   assert.deepEqual(opens(), ["open /d/3.pdf"], "the open of tab 1 was overtaken");
-  assert.equal(engine.calls.at(-1), "close");
+  assert.equal(viewerApp.calls.at(-1), "close");
   assert.equal(host.titles.at(-1), "Velira PDF");
 
   // An open right after the last close makes the queued close do nothing.
   tm.openPaths(["/d/5.pdf"]);
   await tm.closeTab(tm.activeTab().id);
   tm.openPaths(["/d/6.pdf"]);
-  engine.calls = [];
+  viewerApp.calls = [];
   await settled();
   assert.deepEqual(opens(), ["open /d/6.pdf"]);
 });
@@ -195,8 +196,7 @@ test("unsaved bookmark changes: the title says so and closing asks first", async
   tm.openPaths(["/d/notes.pdf", "/d/other.pdf"]);
   const notes = tm.tabs[0];
   tm.activateTab(notes.id);
-  Object.assign(notes, { bookmarksDirty: true, bookmarks: [{ title: "x" }] });
-  tm.updateChrome();
+  tm.addBookmarkEdit(notes, { title: "x", pageIndex: 0, left: null, top: null });
   assert.equal(host.titles.at(-1), "* notes.pdf — Velira PDF");
 
   host.confirmAnswer = false;
@@ -212,6 +212,33 @@ test("unsaved bookmark changes: the title says so and closing asks first", async
   host.confirmAnswer = new Error("no dialog");
   await tm.closeTab(notes.id);
   assert.deepEqual(names(), ["other.pdf"], "a failing question never blocks a close");
+});
+
+test("bookmark edits follow the dirty rule and the title; a load of a changed file carries them over", () => {
+  tm.openPaths(["/d/a.pdf"]);
+  const tab = tm.tabs[0];
+  const edit = (title, pageIndex) => ({ title, pageIndex, left: null, top: null });
+  tm.addBookmarkEdit(tab, edit("x", 0));
+  tm.addBookmarkEdit(tab, edit("y", 4));
+  tm.renameBookmarkEdit(tab, tab.bookmarks[0], "z");
+  tm.deleteOutlineItem(tab, [1, 0]);
+  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty], [[edit("z", 0), edit("y", 4)], [[1, 0]], true]);
+  assert.equal(host.titles.at(-1), "* a.pdf — Velira PDF");
+
+  // The first load and a load of the same version carry nothing; a version
+  // with 3 pages keeps the bookmark on page 1 and drops the rest.
+  assert.equal(tm.noteDocumentLoaded(tab, "v1|", 9), null);
+  assert.equal(tm.noteDocumentLoaded(tab, "v1|", 9), null);
+  assert.deepEqual(tm.noteDocumentLoaded(tab, "v2|", 3), { kept: 1, dropped: 2 });
+  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty, tab.lastFingerprint], [[edit("z", 0)], [], true, "v2|"]);
+
+  tm.markBookmarksSaved(tab);
+  assert.deepEqual([tab.bookmarks.length, tab.bookmarksDirty, host.titles.at(-1)], [1, false, "a.pdf — Velira PDF"]);
+  tm.removeBookmarkEdit(tab, 0);
+  assert.deepEqual([tab.bookmarks, tab.bookmarksDirty], [[], false]);
+  tm.deleteOutlineItem(tab, [0]);
+  tm.retireTabEdits(tab);
+  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty], [[], [], false]);
 });
 
 test("the same title is never sent twice in a row", async () => {
@@ -250,7 +277,7 @@ test("unsaved form changes: one question before a switch, close or reload; each 
   tm.activateTab(form.id);
   await settled();
   editForm();
-  engine.calls = [];
+  viewerApp.calls = [];
   const question = {
     text: 'Save changes to "form.pdf" before closing it?',
     title: "Velira PDF",
@@ -259,7 +286,7 @@ test("unsaved form changes: one question before a switch, close or reload; each 
   };
 
   const cases = [
-    // answer, does the Save dialog write, what the engine was asked, does the switch happen
+    // answer, does the Save dialog write, what the viewer was asked, does the switch happen
     { answer: "cancel", writes: true, calls: [], switched: false },
     { answer: "save", writes: false, calls: ["save"], switched: false },
     { answer: "save", writes: true, calls: ["save", "close", "open /d/other.pdf"], switched: true },
@@ -269,13 +296,13 @@ test("unsaved form changes: one question before a switch, close or reload; each 
     tm.activateTab(form.id);
     await settled();
     editForm();
-    Object.assign(engine, { calls: [], saveWrites: writes });
+    Object.assign(viewerApp, { calls: [], saveWrites: writes });
     host.dialogs = [];
     host.saveAnswer = answer;
     await tm.activateTab(other.id);
     await settled();
     assert.deepEqual(host.dialogs, [question], answer);
-    assert.deepEqual(engine.calls, calls, `${answer} (${writes ? "written" : "not written"})`);
+    assert.deepEqual(viewerApp.calls, calls, `${answer} (${writes ? "written" : "not written"})`);
     assert.equal(tm.activeTab(), switched ? other : form, answer);
   }
 
@@ -319,7 +346,7 @@ test("unsaved form or annotation changes mark the tab that holds the document, a
   ];
   for (const [annotations, bookmarks, kind, title, tooltip] of cases) {
     if (annotations) editForm();
-    else engine._annotationStorageModified = false;
+    else viewerApp.annotationsModified = false;
     drawn.bookmarksDirty = bookmarks;
     const label = JSON.stringify({ annotations, bookmarks });
     assert.equal(tm.unsavedKind(drawn), kind, label);
