@@ -352,8 +352,7 @@ TEST(WindowsSaveHeader, DriveLetterAndUncExamples) {
   EXPECT_EQ(path_from_header("C%3A%5CDocs%5Ca+b%").value_or("(refused)"), "C:\\Docs\\a+b%");
   EXPECT_EQ(path_from_header("C%3A%5CDocs%5Ca%4").value_or("(refused)"), "C:\\Docs\\a%4");
   EXPECT_EQ(path_from_header("C%3A%5C%C3%9Cber.pdf").value_or("(refused)"), "C:\\\u00dcber.pdf");
-  EXPECT_EQ(path_from_header("C:\\Docs\\\xc3\x9c" "ber.pdf").ok(), false);
-  EXPECT_EQ(error, "failed to convert header to a str");
+  EXPECT_EQ(test::failure(path_from_header("C:\\Docs\\\xc3\x9c" "ber.pdf")), "failed to convert header to a str");
 }
 
 }  // namespace
