@@ -10,15 +10,13 @@ namespace {
 const Grant kBothWindows{true, {"about", "main"}};
 const Grant kMainWindow{true, {"main"}};
 
-// Host commands by name, operations as the bridge sends them:
-// "<area>.<operation>". The bridge offers a few more operations (window
+// Operations as the bridge sends them: "<area>.<operation>". The
+// program's own host commands (pending_files, save_pdf, show_about) have no
+// entry: every window of the application may call them. The bridge offers a few more operations (window
 // show, hide, close request, resize, move, minimise, focus; opening a file
 // path): having no grant, they are refused.
 const std::map<std::string_view, std::vector<Grant>, std::less<>>& table() {
   static const std::map<std::string_view, std::vector<Grant>, std::less<>> operations{
-      {"pending_files", {kBothWindows}},
-      {"save_pdf", {kBothWindows}},
-      {"show_about", {kBothWindows}},
       // Offered only under --automation, for tests that open fixture files.
       {"test.grant_paths", {kBothWindows}},
       {"app.version", {kBothWindows}},

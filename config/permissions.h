@@ -1,6 +1,7 @@
 #pragma once
-// Which host commands and bridge operations the pages of which windows may
-// call. Pure data: the bridge's route table looks each call up here.
+// Which bridge operations the pages of which windows may call. Pure data:
+// the bridge's route table looks each operation up here; the program's own
+// host commands are not in it.
 
 #include <string_view>
 #include <vector>
@@ -12,10 +13,10 @@ struct Grant {
   std::vector<std::string_view> window_globs;  // glob patterns over window labels
 };
 
-// The grants of a command or operation; empty when it is not allowed at all.
+// The grants of an operation; empty when it is not allowed at all.
 const std::vector<Grant>& grants_for(std::string_view operation);
 
-// Every command and operation that has a grant, in name order.
+// Every operation that has a grant, in name order.
 std::vector<std::string_view> allowed_operations();
 
 // True when a page of the window `label`, served by the app scheme or not

@@ -59,9 +59,8 @@ void settle(const fs::path& folder) {
 }
 
 void durable_save(const fs::path& target, const std::string& body) {
-  std::string error;
-  auto save = velira::AtomicSave::begin(target, error);
-  check(save && !save->write(body.data(), body.size()) && !save->commit(), "the durable save");
+  auto save = velira::AtomicSave::begin(target);
+  check(save && (*save)->write(body.data(), body.size()).ok() && (*save)->commit().ok(), "the durable save");
 }
 
 // The reference without flushes: create, write, close, rename.

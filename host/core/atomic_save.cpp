@@ -11,25 +11,25 @@ std::string with_os_error_code(std::string message, int code) {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
-std::optional<std::string> unusable_target(const std::string& target, int not_found) {
-  if (target.empty()) return system_error_text(not_found);
-  if (target.find('\0') != std::string::npos) return "file name contained an unexpected NUL byte";
-  return std::nullopt;
+Status usable_target(const std::string& target, int not_found) {
+  if (target.empty()) return Error{system_error_text(not_found)};
+  if (target.find('\0') != std::string::npos) return Error{"file name contained an unexpected NUL byte"};
+  return {};
 }
 
 // The constructor and destructor live with each platform's File, which
 // they need whole.
 
-std::string AtomicSave::fail(std::string text) {
+Error AtomicSave::fail(std::string text) {
   discard_temporary();
   failed_ = text;
-  return text;
+  return Error{std::move(text)};
 }
 
-std::optional<std::string> AtomicSave::refuse_more() const {
-  if (failed_) return failed_;
-  if (committed_) return "the save is already complete";
-  return std::nullopt;
+Status AtomicSave::still_open() const {
+  if (failed_) return Error{*failed_};
+  if (committed_) return Error{"the save is already complete"};
+  return {};
 }
 
 }  // namespace velira

@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+#include "host/core/result.h"
+
 namespace velira {
 
 // The system's message for an error code followed by " (os error N)": an
@@ -28,23 +30,23 @@ std::string system_error_text(int code);
 // dresses each platform's text.
 std::string with_os_error_code(std::string system_text, int code);
 
-// Why `target` cannot name a file at all, before the system is asked: an
-// empty path gets the system's text for `not_found` (a temporary file would
-// otherwise land in the working folder), a NUL byte its own. Else nothing.
-std::optional<std::string> unusable_target(const std::string& target, int not_found);
+// Refuses a `target` that cannot name a file at all, before the system is
+// asked: an empty path gets the system's text for `not_found` (a temporary
+// file would otherwise land in the working folder), a NUL byte its own.
+Status usable_target(const std::string& target, int not_found);
 
 class AtomicSave {
  public:
   // Prepares a save to `target`: resolves a symlinked target, refuses folders and targets the user may not write,
-  // creates the temporary sibling (a leftover of an earlier save is replaced). Null with `error` set on failure.
-  static std::unique_ptr<AtomicSave> begin(const std::string& target, std::string& error);
-  std::optional<std::string> write(const void* data, std::size_t size);  // empty on success, else error text (temporary removed)
+  // creates the temporary sibling (a leftover of an earlier save is replaced).
+  static Result<std::unique_ptr<AtomicSave>> begin(const std::string& target);
+  Status write(const void* data, std::size_t size);  // a failure removes the temporary file
   // Appends the first `length` bytes of `source` (read from its start), by
   // the file system's own copy where it has one. `source` is a C runtime
   // file descriptor open for reading (on Windows one of the C runtime's
   // descriptors, which stand for a HANDLE).
-  std::optional<std::string> copy_from(int source, std::uint64_t length);
-  std::optional<std::string> commit();  // flush, rename over target, flush folder; empty on success, else error text
+  Status copy_from(int source, std::uint64_t length);
+  Status commit();  // flush, rename over target, flush folder
   ~AtomicSave();                        // removes the temporary file unless committed
 
   AtomicSave(const AtomicSave&) = delete;
@@ -61,12 +63,12 @@ class AtomicSave {
 
   AtomicSave(std::string target, std::string temporary, std::unique_ptr<File> file);
   // Closes and removes the temporary file, keeps `text` for later calls.
-  std::string fail(std::string text);
+  Error fail(std::string text);
   // Closes and removes the temporary file, the platform's way.
   void discard_temporary();
-  // Why no more bytes may be added: the failure kept, or a save already
-  // committed. Nothing while the save is open.
-  std::optional<std::string> refuse_more() const;
+  // Passes while the save is open; else why no more bytes may be added:
+  // the failure kept, or a save already committed.
+  Status still_open() const;
 
   std::string target_;
   std::string temporary_;

@@ -61,34 +61,34 @@ bool names_folder(std::string_view path) {
 }
 
 // The target the rename has to replace: `requested` with symbolic links in
-// its last component followed, so a link keeps pointing at the saved file.
-// `existing` receives what is there now, if anything.
-std::optional<std::string> resolve_target(const std::string& requested, std::string& resolved,
-                                          std::optional<struct stat>& existing) {
-  resolved = requested;
+// its last component followed, so a link keeps pointing at the saved file,
+// and what is there now, if anything.
+struct ResolvedTarget {
+  std::string path;
+  std::optional<struct stat> existing;
+};
+Result<ResolvedTarget> resolve_target(const std::string& requested) {
+  std::string resolved = requested;
   for (int links = 0;; ++links) {
     struct stat info {};
     if (names_folder(resolved)) {
       // "a/", "a/." and the like: the system's own word on the path, else
       // the text rename(2) gives for a file over a folder.
-      if (::stat(resolved.c_str(), &info) != 0) return system_error_text(errno);
-      return system_error_text(EISDIR);
+      if (::stat(resolved.c_str(), &info) != 0) return Error{system_error_text(errno)};
+      return Error{system_error_text(EISDIR)};
     }
     // Nothing there (a new file) or a path the system refuses: creating the
     // temporary file says which.
-    if (::lstat(resolved.c_str(), &info) != 0) return std::nullopt;
+    if (::lstat(resolved.c_str(), &info) != 0) return ResolvedTarget{resolved, std::nullopt};
     // A folder cannot be replaced by a file: rename(2) would refuse with
     // EISDIR after the whole body had been written; refuse now instead.
-    if (S_ISDIR(info.st_mode)) return system_error_text(EISDIR);
-    if (!S_ISLNK(info.st_mode)) {
-      existing = info;
-      return std::nullopt;
-    }
-    if (links == kMaxLinks) return system_error_text(ELOOP);
+    if (S_ISDIR(info.st_mode)) return Error{system_error_text(EISDIR)};
+    if (!S_ISLNK(info.st_mode)) return ResolvedTarget{resolved, info};
+    if (links == kMaxLinks) return Error{system_error_text(ELOOP)};
     std::array<char, PATH_MAX> buffer{};
     const ssize_t length = ::readlink(resolved.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return system_error_text(errno);
-    if (static_cast<std::size_t>(length) == buffer.size()) return system_error_text(ENAMETOOLONG);
+    if (length < 0) return Error{system_error_text(errno)};
+    if (static_cast<std::size_t>(length) == buffer.size()) return Error{system_error_text(ENAMETOOLONG)};
     const std::string_view link(buffer.data(), static_cast<std::size_t>(length));
     // A relative link is relative to the folder that holds it.
     resolved = link.starts_with('/') ? std::string(link) : std::string(folder_prefix(resolved)) + std::string(link);
@@ -98,12 +98,12 @@ std::optional<std::string> resolve_target(const std::string& requested, std::str
 // Refuses a file the user may not write: rename(2) only asks the folder, so
 // without this a read-only file would be replaced silently. The owner's
 // write bit counts even for root, who passes every access check.
-std::optional<std::string> check_writable(const std::string& path, const struct stat& info) {
-  if ((info.st_mode & S_IWUSR) == 0) return system_error_text(EACCES);
+Status check_writable(const std::string& path, const struct stat& info) {
+  if ((info.st_mode & S_IWUSR) == 0) return Error{system_error_text(EACCES)};
   if (::geteuid() != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    return system_error_text(errno);
+    return Error{system_error_text(errno)};
   }
-  return std::nullopt;
+  return {};
 }
 
 UniqueFd open_exclusive(const std::string& path, mode_t mode) {
@@ -219,22 +219,14 @@ std::string system_error_text(int code) {
   return with_os_error_code(text ? text : "", code);
 }
 
-std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {
-  if (auto refused = unusable_target(target, ENOENT)) {
-    error = *refused;
-    return nullptr;
-  }
-  std::string resolved;
-  std::optional<struct stat> existing;
-  if (auto refused = resolve_target(target, resolved, existing)) {
-    error = *refused;
-    return nullptr;
-  }
+Result<std::unique_ptr<AtomicSave>> AtomicSave::begin(const std::string& target) {
+  if (auto usable = usable_target(target, ENOENT); !usable) return usable.error();
+  auto found = resolve_target(target);
+  if (!found) return found.error();
+  const std::string resolved = std::move(found->path);
+  const std::optional<struct stat> existing = found->existing;
   if (existing) {
-    if (auto refused = check_writable(resolved, *existing)) {
-      error = *refused;
-      return nullptr;
-    }
+    if (auto writable = check_writable(resolved, *existing); !writable) return writable.error();
   }
 
   // A replaced file's content stays private until its own mode is set.
@@ -245,14 +237,11 @@ std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::st
   UniqueFd fd = last_component(resolved).size() + kTemporarySuffix.size() <= name_max
                    ? create_suffixed(resolved, mode, temporary, code)
                    : create_shortened(resolved, name_max, mode, temporary, code);
-  if (!fd) {
-    error = system_error_text(code);
-    return nullptr;
-  }
+  if (!fd) return Error{system_error_text(code)};
   if (existing) copy_ownership(fd.get(), *existing);
   auto file = std::make_unique<File>();
   file->fd = std::move(fd);
-  return std::unique_ptr<AtomicSave>(new AtomicSave(std::move(resolved), std::move(temporary), std::move(file)));
+  return std::unique_ptr<AtomicSave>(new AtomicSave(resolved, std::move(temporary), std::move(file)));
 }
 
 AtomicSave::AtomicSave(std::string target, std::string temporary, std::unique_ptr<File> file)
@@ -267,8 +256,8 @@ void AtomicSave::discard_temporary() {
   (void)::unlink(temporary_.c_str());
 }
 
-std::optional<std::string> AtomicSave::write(const void* data, std::size_t size) {
-  if (auto refused = refuse_more()) return refused;
+Status AtomicSave::write(const void* data, std::size_t size) {
+  if (auto open = still_open(); !open) return open;
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t written = 0;
   while (written < size) {
@@ -282,7 +271,7 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
     written += static_cast<std::size_t>(done);
     file_->wrote(static_cast<std::uint64_t>(done));
   }
-  return std::nullopt;
+  return {};
 }
 
 void AtomicSave::File::wrote(std::uint64_t bytes) {
@@ -297,8 +286,8 @@ void AtomicSave::File::wrote(std::uint64_t bytes) {
   }
 }
 
-std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t length) {
-  if (auto refused = refuse_more()) return refused;
+Status AtomicSave::copy_from(int source, std::uint64_t length) {
+  if (auto open = still_open(); !open) return open;
   off_t from = 0;
   bool kernel_copy = true;
   std::vector<unsigned char> buffer;
@@ -318,7 +307,7 @@ std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t lengt
       done = ::pread(source, buffer.data(), chunk, from);
       if (done < 0 && errno == EINTR) continue;
       if (done > 0) {
-        if (auto failed = write(buffer.data(), static_cast<std::size_t>(done))) return failed;
+        if (auto written = write(buffer.data(), static_cast<std::size_t>(done)); !written) return written;
         from += done;
         continue;
       }
@@ -327,12 +316,12 @@ std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t lengt
     if (done == 0) return fail("the source file became shorter while it was copied");
     file_->wrote(static_cast<std::uint64_t>(done));
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> AtomicSave::commit() {
-  if (failed_) return failed_;
-  if (committed_) return std::nullopt;
+Status AtomicSave::commit() {
+  if (failed_) return Error{*failed_};
+  if (committed_) return {};
   // The bytes reach the disk before the name does: otherwise a power cut
   // can leave the target empty or partial on delayed-allocation file systems.
   int synced;
@@ -346,7 +335,7 @@ std::optional<std::string> AtomicSave::commit() {
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(system_error_text(errno));
   committed_ = true;
   sync_folder(target_);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace velira

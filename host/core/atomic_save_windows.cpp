@@ -173,41 +173,28 @@ std::string system_error_text(int code) {
   return with_os_error_code(text.value_or(""), code);
 }
 
-std::unique_ptr<AtomicSave> AtomicSave::begin(const std::string& target, std::string& error) {
-  if (auto refused = unusable_target(target, ERROR_PATH_NOT_FOUND)) {
-    error = *refused;
-    return nullptr;
-  }
+Result<std::unique_ptr<AtomicSave>> AtomicSave::begin(const std::string& target) {
+  if (auto usable = usable_target(target, ERROR_PATH_NOT_FOUND); !usable) return usable.error();
   const auto wide_target = wide_from_utf8(target);
-  if (!wide_target) {
-    error = system_error_text(ERROR_NO_UNICODE_TRANSLATION);
-    return nullptr;
-  }
+  if (!wide_target) return Error{system_error_text(ERROR_NO_UNICODE_TRANSLATION)};
   const NativePaths probe = native_paths(*wide_target, *wide_target + std::wstring(kTemporarySuffix));
   const DWORD attributes = ::GetFileAttributesW(probe.target.c_str());
   if (names_folder(*wide_target)) {
     // "C:\Docs\", "a\.": the system's own word on the path, else the text
     // MoveFileExW gives for a file over a folder.
-    error = attributes == INVALID_FILE_ATTRIBUTES ? last_error_text() : system_error_text(ERROR_ACCESS_DENIED);
-    return nullptr;
+    return Error{attributes == INVALID_FILE_ATTRIBUTES ? last_error_text() : system_error_text(ERROR_ACCESS_DENIED)};
   }
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    // MoveFileExW refuses to replace a folder or a read-only file, but only
-    // after the whole body has been written; refuse now instead.
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-      error = system_error_text(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
+  // MoveFileExW refuses to replace a folder or a read-only file, but only
+  // after the whole body has been written; refuse now instead.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return Error{system_error_text(ERROR_ACCESS_DENIED)};
   }
   // A missing file is a new one; a missing folder and the like: creating the
   // temporary file says which.
 
   std::wstring temporary;
   UniqueHandle handle = create_temporary(*wide_target, temporary);
-  if (!handle) {
-    error = last_error_text();
-    return nullptr;
-  }
+  if (!handle) return Error{last_error_text()};
   auto file = std::make_unique<File>();
   file->handle = std::move(handle);
   file->paths = native_paths(*wide_target, temporary);
@@ -227,8 +214,8 @@ void AtomicSave::discard_temporary() {
   (void)::DeleteFileW(file_->paths.temporary.c_str());
 }
 
-std::optional<std::string> AtomicSave::write(const void* data, std::size_t size) {
-  if (auto refused = refuse_more()) return refused;
+Status AtomicSave::write(const void* data, std::size_t size) {
+  if (auto open = still_open(); !open) return open;
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t written = 0;
   while (written < size) {
@@ -238,11 +225,11 @@ std::optional<std::string> AtomicSave::write(const void* data, std::size_t size)
     if (done == 0) return fail("failed to write whole buffer");
     written += done;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t length) {
-  if (auto refused = refuse_more()) return refused;
+Status AtomicSave::copy_from(int source, std::uint64_t length) {
+  if (auto open = still_open(); !open) return open;
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(source));
   if (handle == INVALID_HANDLE_VALUE) return fail(system_error_text(ERROR_INVALID_HANDLE));
   std::vector<unsigned char> buffer;
@@ -258,15 +245,15 @@ std::optional<std::string> AtomicSave::copy_from(int source, std::uint64_t lengt
       done = 0;
     }
     if (done == 0) return fail("the source file became shorter while it was copied");
-    if (auto failed = write(buffer.data(), done)) return failed;
+    if (auto written = write(buffer.data(), done); !written) return written;
     from += done;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> AtomicSave::commit() {
-  if (failed_) return failed_;
-  if (committed_) return std::nullopt;
+Status AtomicSave::commit() {
+  if (failed_) return Error{*failed_};
+  if (committed_) return {};
   // The bytes reach the disk before the name does, so a power cut never
   // leaves the target empty or partial.
   if (!::FlushFileBuffers(file_->handle.get())) return fail(last_error_text());
@@ -285,14 +272,14 @@ std::optional<std::string> AtomicSave::commit() {
   // sibling, and it has been flushed already.
   if (::MoveFileExW(paths.temporary.c_str(), paths.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     committed_ = true;
-    return std::nullopt;
+    return {};
   }
   DWORD code = ::GetLastError();
   if (code == ERROR_ACCESS_DENIED) {
     const DWORD second = rename_through_handle(paths.temporary, paths.absolute_target);
     if (second == 0) {
       committed_ = true;
-      return std::nullopt;
+      return {};
     }
     // The first refusal says more to the user, except for a folder in the way.
     if (second == ERROR_DIR_NOT_EMPTY) code = second;

@@ -13,10 +13,8 @@ std::optional<BridgeTarget> bridge_target(std::string_view url_path) {
   static constexpr std::string_view kCommandPrefix = "/command/";
   static constexpr std::string_view kOperationPrefix = "/op/";
   std::string path = percent_decode(url_path);
-  if (path.starts_with(kCommandPrefix)) return BridgeTarget{RouteKind::Command, path.substr(kCommandPrefix.size())};
-  if (path.starts_with(kOperationPrefix)) {
-    return BridgeTarget{RouteKind::Operation, path.substr(kOperationPrefix.size())};
-  }
+  if (path.starts_with(kCommandPrefix)) return BridgeTarget{Access::AppWindows, path.substr(kCommandPrefix.size())};
+  if (path.starts_with(kOperationPrefix)) return BridgeTarget{Access::Granted, path.substr(kOperationPrefix.size())};
   return std::nullopt;
 }
 
@@ -32,37 +30,32 @@ std::string body_too_large_text(std::size_t limit) {
   return "the request body is larger than " + amount + ", the most one call may send";
 }
 
-std::optional<std::string> declared_length_refusal(std::optional<std::string_view> content_length, std::size_t limit) {
-  if (!content_length) return std::nullopt;
+Status check_declared_length(std::optional<std::string_view> content_length, std::size_t limit) {
+  if (!content_length) return {};
   const auto text = *content_length;
   std::uint64_t length = 0;
   const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), length);
+  const Error too_large{body_too_large_text(limit), kBodyTooLargeStatus};
   // Digits too many to count are too many bytes; another text is not a length.
-  if (failed == std::errc::result_out_of_range) return body_too_large_text(limit);
-  if (failed != std::errc() || end != text.data() + text.size() || length <= limit) return std::nullopt;
-  return body_too_large_text(limit);
+  if (failed == std::errc::result_out_of_range) return too_large;
+  if (failed != std::errc() || end != text.data() + text.size() || length <= limit) return {};
+  return too_large;
 }
 
-LimitedBody read_limited(const BodyReader& read, std::size_t limit) {
-  LimitedBody body;
-  if (!read) return body;
+Result<std::vector<unsigned char>> read_limited(const BodyReader& read, std::size_t limit) {
+  std::vector<unsigned char> bytes;
+  if (!read) return bytes;
   constexpr std::size_t kPiece = 1 << 20;
   for (;;) {
-    const std::size_t used = body.bytes.size();
+    const std::size_t used = bytes.size();
     // One byte past the limit tells a body that fits from one that does not.
     const std::size_t want = std::min(kPiece, limit + 1 - used);
-    body.bytes.resize(used + want);
-    const auto got = read(body.bytes.data() + used, want);
-    body.bytes.resize(used + got.value_or(0));
-    if (!got) {
-      body = {{}, "the request body could not be read", 400};
-      return body;
-    }
-    if (body.bytes.size() > limit) {
-      body = {{}, body_too_large_text(limit), kBodyTooLargeStatus};
-      return body;
-    }
-    if (*got == 0) return body;
+    bytes.resize(used + want);
+    const auto got = read(bytes.data() + used, want);
+    bytes.resize(used + got.value_or(0));
+    if (!got) return Error{"the request body could not be read", 400};
+    if (bytes.size() > limit) return Error{body_too_large_text(limit), kBodyTooLargeStatus};
+    if (*got == 0) return bytes;
   }
 }
 

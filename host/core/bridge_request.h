@@ -12,16 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "host/core/commands.h"
+#include "host/core/result.h"
 
 namespace velira {
 
-struct BridgeTarget {
-  RouteKind kind = RouteKind::Command;
-  std::string name;  // percent-decoded, bytes as sent
-};
-
-// "/command/<name>" or "/op/<area>.<name>", percent-encoded; nothing for
-// any other path.
+// "/command/<name>" (a host command) or "/op/<area>.<name>" (an
+// operation), percent-encoded; nothing for any other path.
 std::optional<BridgeTarget> bridge_target(std::string_view url_path);
 
 // A resolved call's body. Text that is not UTF-8 is replaced, never thrown over.
@@ -40,20 +36,14 @@ inline constexpr int kBodyTooLargeStatus = 413;
 // What the page hears when a body is over `limit`.
 std::string body_too_large_text(std::size_t limit = kMaxBodyBytes);
 
-// The refusal for a declared length (Content-Length) over `limit`; nothing
-// when there is none, or it fits.
-std::optional<std::string> declared_length_refusal(std::optional<std::string_view> content_length,
-                                                   std::size_t limit = kMaxBodyBytes);
+// Refuses a declared length (Content-Length) over `limit` (413); none, or
+// one that fits, passes.
+Status check_declared_length(std::optional<std::string_view> content_length, std::size_t limit = kMaxBodyBytes);
 
-// A body read whole, up to `limit` bytes: the bytes, or why not (`status`
-// 413 with body_too_large_text once more came, 400 when reading failed).
-// Reading stops at the first byte past the limit.
-struct LimitedBody {
-  std::vector<unsigned char> bytes;
-  std::optional<std::string> error;
-  int status = 0;
-};
-LimitedBody read_limited(const BodyReader& read, std::size_t limit = kMaxBodyBytes);
+// A body read whole, up to `limit` bytes: the bytes, or why not (413 with
+// body_too_large_text once more came, 400 when reading failed). Reading
+// stops at the first byte past the limit.
+Result<std::vector<unsigned char>> read_limited(const BodyReader& read, std::size_t limit = kMaxBodyBytes);
 
 // `read` that fails once more than `limit` bytes came through it, and sets
 // `*exceeded` then.

@@ -31,17 +31,13 @@ bool json_deeper_than(std::string_view text, std::size_t limit) {
   return false;
 }
 
-std::optional<nlohmann::json> parse_call_args(std::string_view name, std::string_view body, std::string& error) {
+Result<nlohmann::json> parse_call_args(std::string_view name, std::string_view body) {
   if (body.empty()) return nlohmann::json::object();
   if (json_deeper_than(body, kMaxJsonDepth)) {
-    error = std::string(name) + ": the arguments nest deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    return std::nullopt;
+    return Error{std::string(name) + ": the arguments nest deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
   }
   auto args = nlohmann::json::parse(body, nullptr, false);
-  if (args.is_discarded()) {
-    error = std::string(name) + ": the arguments are not valid JSON";
-    return std::nullopt;
-  }
+  if (args.is_discarded()) return Error{std::string(name) + ": the arguments are not valid JSON"};
   return args;
 }
 
@@ -78,6 +74,23 @@ bool ArgReader::boolean(std::string_view field) {
     return false;
   }
   return value->get<bool>();
+}
+
+std::vector<std::string> ArgReader::string_list(std::string_view field) {
+  const auto* list = find(field);
+  std::vector<std::string> strings;
+  if (!list || !list->is_array()) {
+    ok_ = false;
+    return strings;
+  }
+  for (const auto& item : *list) {
+    if (!item.is_string()) {
+      ok_ = false;
+      return {};
+    }
+    strings.push_back(item.get<std::string>());
+  }
+  return strings;
 }
 
 int ArgReader::whole_number(std::string_view field) {

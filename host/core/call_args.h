@@ -7,8 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "host/core/result.h"
 
 namespace velira {
 
@@ -18,9 +21,9 @@ inline constexpr std::size_t kMaxJsonDepth = 64;
 // True when `text` opens more than `limit` arrays and objects inside one another.
 bool json_deeper_than(std::string_view text, std::size_t limit);
 
-// The arguments in `body` (empty: an empty object). On failure, null with
-// `error` set to the text for the page, prefixed with `name`.
-std::optional<nlohmann::json> parse_call_args(std::string_view name, std::string_view body, std::string& error);
+// The arguments in `body` (empty: an empty object), or the text for the
+// page, prefixed with `name`.
+Result<nlohmann::json> parse_call_args(std::string_view name, std::string_view body);
 
 class ArgReader {
  public:
@@ -34,6 +37,8 @@ class ArgReader {
   std::string required_string(std::string_view field, bool non_empty = false);
   // Absent or null is false; another non-boolean fails the reader.
   bool boolean(std::string_view field);
+  // A list of strings that must be there.
+  std::vector<std::string> string_list(std::string_view field);
   // A whole number that must be there.
   int whole_number(std::string_view field);
   // The field as sent, or null when absent.

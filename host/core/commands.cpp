@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/app_config.h"
+#include "config/permissions.h"
 #include "host/core/call_args.h"
 
 namespace velira {
@@ -15,70 +17,58 @@ std::optional<std::string> CommandRequest::header(std::string_view name) const {
   return std::nullopt;
 }
 
-void RouteTable::add(RouteKind kind, std::string name, RouteHandler handler, RouteBody body) {
-  const auto* grants = &config::grants_for(name);
-  auto key = std::make_pair(kind, name);
-  routes_.insert_or_assign(std::move(key), Route{kind, std::move(name), std::move(handler), grants, body});
+Status CheckedCall::take_args() {
+  if (route_->body != RouteBody::Args || call_.request.body_kind != CommandRequest::BodyKind::Json) return {};
+  const auto& body = call_.request.body;
+  auto args = parse_call_args(name_, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+  if (!args) return args.error();
+  call_.args = std::move(*args);
+  return {};
 }
 
-void RouteTable::add(std::string name, CommandHandler handler, RouteBody body) {
-  add(RouteKind::Command, std::move(name),
-      [handler = std::move(handler)](const Call& call, ReplyPtr reply) { handler(call.request, std::move(reply)); },
-      body);
+void CheckedCall::run(ReplyPtr reply) const { route_->handler(call_, std::move(reply)); }
+
+void RouteTable::add_command(std::string name, RouteHandler handler, RouteBody body) {
+  routes_.insert_or_assign(std::move(name), CheckedCall::Route{Access::AppWindows, body, std::move(handler)});
 }
 
-const Route* RouteTable::find(RouteKind kind, std::string_view name) const {
-  const auto it = routes_.find(std::make_pair(kind, std::string(name)));
-  return it == routes_.end() ? nullptr : &it->second;
+void RouteTable::add_operation(std::string name, RouteHandler handler) {
+  routes_.insert_or_assign(std::move(name), CheckedCall::Route{Access::Granted, RouteBody::Args, std::move(handler)});
 }
 
-std::optional<std::string> RouteTable::refusal(RouteKind kind, std::string_view name, const Call& call) const {
-  const std::string shown(name);
-  const Route* route = find(kind, name);
-  if (kind == RouteKind::Command && !route) return "command " + shown + " not found";
-  if (!route || !config::operation_allowed(name, call.window, call.from_app_page)) {
-    return kind == RouteKind::Command ? "command " + shown + " not allowed" : shown + " not allowed";
+namespace {
+
+// The windows the application opens; pages of no other window are its own.
+bool app_window(std::string_view label) {
+  return label == config::main_window().label || label == config::about_window().label;
+}
+
+}  // namespace
+
+Result<CheckedCall> RouteTable::admit(const BridgeTarget& target, Call call) const {
+  const std::string& name = target.name;
+  const auto it = routes_.find(name);
+  const bool known = it != routes_.end() && it->second.access == target.access;
+  if (target.access == Access::AppWindows) {
+    if (!known) return Error{"command " + name + " not found"};
+    if (!call.from_app_page || !app_window(call.window)) return Error{"command " + name + " not allowed"};
+  } else if (!known || !config::operation_allowed(name, call.window, call.from_app_page)) {
+    return Error{name + " not allowed"};
   }
-  return std::nullopt;
+  return CheckedCall(it->first, it->second, std::move(call));
 }
 
-std::optional<std::string> RouteTable::prepare(RouteKind kind, std::string_view name, Call& call) const {
-  if (kind != RouteKind::Operation || call.request.body_kind != CommandRequest::BodyKind::Json) return std::nullopt;
-  const auto& body = call.request.body;
-  std::string error;
-  auto args = parse_call_args(name, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), error);
-  if (!args) return error;
-  call.args = std::move(*args);
-  return std::nullopt;
-}
-
-void RouteTable::run(RouteKind kind, std::string_view name, const Call& call, ReplyPtr reply) const {
-  if (auto refused = refusal(kind, name, call)) {
-    reply->reject(*refused);
+void RouteTable::call(const BridgeTarget& target, Call call, ReplyPtr reply) const {
+  auto checked = admit(target, std::move(call));
+  if (!checked) {
+    reply->fail(checked.error());
     return;
   }
-  find(kind, name)->handler(call, std::move(reply));
-}
-
-void RouteTable::dispatch(RouteKind kind, std::string_view name, Call call, ReplyPtr reply) const {
-  if (auto refused = refusal(kind, name, call)) {
-    reply->reject(*refused);
+  if (auto args = checked->take_args(); !args) {
+    reply->fail(args.error());
     return;
   }
-  if (auto error = prepare(kind, name, call)) {
-    reply->reject(*error);
-    return;
-  }
-  run(kind, name, call, std::move(reply));
-}
-
-bool RouteTable::dispatch(std::string_view name, const CommandRequest& request, ReplyPtr reply) const {
-  const Route* route = find(RouteKind::Command, name);
-  if (!route) return false;
-  Call call;
-  call.request = request;
-  route->handler(call, std::move(reply));
-  return true;
+  checked->run(std::move(reply));
 }
 
 }  // namespace velira

@@ -1,8 +1,9 @@
 #pragma once
-// The one door into the host: every name a page can call, host commands
-// ("/command/<name>") and shell operations ("/op/<area>.<name>") alike, is
-// one route {name, handler, grant}; every call passes the permission set
-// before its handler runs.
+// The one door into the host: every name a page can call, the program's own
+// host commands and the shell operations of the permission set alike, is one
+// route in one name space, run by one kind of handler. A call reaches a
+// handler only through RouteTable::admit, which looks the name up once and
+// either refuses the call or lets it through.
 
 #include <functional>
 #include <map>
@@ -10,12 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "config/permissions.h"
+#include "host/core/result.h"
 
 namespace velira {
 
@@ -45,64 +45,100 @@ class Reply {
   // A refusal with its own status where the answer carries one (413: a
   // body over the limit); a plain rejection elsewhere.
   virtual void reject_with_status(int /*status*/, const std::string& error) { reject(error); }
+
+  // The error's text, with its status.
+  void fail(const Error& error) { reject_with_status(error.status, error.message); }
 };
 using ReplyPtr = std::shared_ptr<Reply>;
 
-enum class RouteKind { Command, Operation };
+// Who may call a route.
+enum class Access {
+  // The program's own host commands: every window of the application, by
+  // its label, from a page of the app scheme; the permission set has no
+  // entry for them.
+  AppWindows,
+  // The shell's operations: the permission set decides, by the window's
+  // label and the page's origin.
+  Granted,
+};
+
+// How a route takes the request body.
+enum class RouteBody {
+  Args,      // JSON arguments, parsed into Call::args before the handler runs
+  Whole,     // the request as sent, its body read whole
+  Streamed,  // the request with its body left to the handler as a BodyReader
+};
+
+// What a page asked for: a name, and whether it asked for a host command
+// (hostBridge.invoke) or an operation. A name asked for the other way is
+// unknown to that call.
+struct BridgeTarget {
+  Access access = Access::AppWindows;
+  std::string name;  // percent-decoded, bytes as sent
+};
 
 // One call as the bridge received it.
 struct Call {
   std::string window;          // label of the calling window
   bool from_app_page = false;  // the page is served by the app scheme
   CommandRequest request;
-  nlohmann::json args = nlohmann::json::object();  // an operation's parsed JSON body
+  nlohmann::json args = nlohmann::json::object();  // RouteBody::Args: the parsed JSON body
 };
 
 using RouteHandler = std::function<void(const Call&, ReplyPtr)>;
-using CommandHandler = std::function<void(const CommandRequest&, ReplyPtr)>;
 
-// How a route takes the request body: read whole before the handler runs,
-// or handed over as a BodyReader.
-enum class RouteBody { Whole, Streamed };
+class RouteTable;
 
-struct Route {
-  RouteKind kind = RouteKind::Command;
-  std::string name;
-  RouteHandler handler;
-  const std::vector<config::Grant>* grants = nullptr;  // from the permission set
-  RouteBody body = RouteBody::Whole;
+// A call the route table let through, holding its route; only
+// RouteTable::admit makes one.
+class CheckedCall {
+ public:
+  RouteBody body() const { return route_->body; }
+  // The request, for the glue to fill in once it is read; who called stays
+  // as it was checked.
+  CommandRequest& request() { return call_.request; }
+
+  // Parses the JSON body of an Args route into the call's args; the text for
+  // the page when it is wrong. Runs anywhere (large bodies are parsed off
+  // the event loop).
+  Status take_args();
+  // Runs the route's handler on this thread (the bridge's: the event loop).
+  void run(ReplyPtr reply) const;
+
+ private:
+  friend class RouteTable;
+  struct Route {
+    Access access;
+    RouteBody body;
+    RouteHandler handler;
+  };
+  CheckedCall(std::string_view name, const Route& route, Call call)
+      : name_(name), route_(&route), call_(std::move(call)) {}
+
+  std::string_view name_;  // the table's key: it lives as long as the table
+  const Route* route_;
+  Call call_;
 };
 
 class RouteTable {
  public:
-  void add(RouteKind kind, std::string name, RouteHandler handler, RouteBody body = RouteBody::Whole);
-  // A host command, whose handler sees the request only.
-  void add(std::string name, CommandHandler handler, RouteBody body = RouteBody::Whole);
+  // One of the program's own host commands (Access::AppWindows).
+  void add_command(std::string name, RouteHandler handler, RouteBody body = RouteBody::Whole);
+  // An operation of the permission set (Access::Granted), taking JSON arguments.
+  void add_operation(std::string name, RouteHandler handler);
 
-  const Route* find(RouteKind kind, std::string_view name) const;
+  // Looks `target` up once: the refusal ("command <name> not found" or
+  // "... not allowed" for host commands, "<name> not allowed" for
+  // operations), or the call let through. Only the caller (window, origin)
+  // is checked: the glue may fill in the request afterwards.
+  Result<CheckedCall> admit(const BridgeTarget& target, Call call) const;
 
-  // Why `call` may not run the route `kind`/`name`; nothing when it may.
-  std::optional<std::string> refusal(RouteKind kind, std::string_view name, const Call& call) const;
-
-  // Parses an operation's JSON arguments into `call.args`: the text for the
-  // page when they are wrong. Runs anywhere (large bodies are parsed off
-  // the event loop).
-  std::optional<std::string> prepare(RouteKind kind, std::string_view name, Call& call) const;
-  // Runs the handler of a call `prepare` took.
-  void run(RouteKind kind, std::string_view name, const Call& call, ReplyPtr reply) const;
-
-  // Checks the call, parses an operation's arguments, runs the handler; a
-  // refused call is rejected without any handler running.
-  void dispatch(RouteKind kind, std::string_view name, Call call, ReplyPtr reply) const;
-  // Runs the command `name` on `request` as its own unit tests do, without
-  // a caller to check; false when there is no such command.
-  bool dispatch(std::string_view name, const CommandRequest& request, ReplyPtr reply) const;
+  // admit, take_args and run in one step, for a call whose request is
+  // complete; a refused call is rejected without any handler running.
+  void call(const BridgeTarget& target, Call call, ReplyPtr reply) const;
 
  private:
-  std::map<std::pair<RouteKind, std::string>, Route, std::less<>> routes_;
+  std::map<std::string, CheckedCall::Route, std::less<>> routes_;
 };
-
-// The older name: the helpers that add host commands take the table by it.
-using CommandTable = RouteTable;
 
 }  // namespace velira

@@ -15,6 +15,7 @@
 #include "host/core/atomic_save.h"
 #include "host/core/commands.h"
 #include "host/core/held_versions.h"
+#include "host/core/result.h"
 
 namespace velira {
 
@@ -62,34 +63,31 @@ struct SaveBase {
 };
 struct SaveTarget {
   std::string path;
-  std::optional<std::string> error;
   std::optional<SaveBase> base;
   std::optional<std::string> replaces;
 };
-SaveTarget save_target(const CommandRequest& request, const PathGrants& grants);
+Result<SaveTarget> save_target(const CommandRequest& request, const PathGrants& grants);
 
 // A path sent in a header (x-save-path, x-save-base): visible ASCII or tabs,
-// percent-encoded UTF-8. On failure, nothing and `error` says why ("failed
-// to convert header to a str", or the UTF-8 fault).
-std::optional<std::string> path_from_header(std::string_view header, std::string& error);
+// percent-encoded UTF-8. The failure says why ("failed to convert header to
+// a str", or the UTF-8 fault).
+Result<std::string> path_from_header(std::string_view header);
 
 // The save to a checked target begun, with the base's bytes already in it;
-// null with `error` set when the target or the base changed or the target
-// cannot be written. The base's bytes come from the file while it is still
+// refused when the target or the base changed or the target cannot be
+// written. The base's bytes come from the file while it is still
 // the version the page read, else from that version in `held` unless the
 // save would replace the changed file ("the file changed on disk since it
 // was opened"). With `replaces`, a target that exists must still be that
 // version.
-std::unique_ptr<AtomicSave> begin_save(const SaveTarget& target, const HeldVersions* held, std::string& error);
+Result<std::unique_ptr<AtomicSave>> begin_save(const SaveTarget& target, const HeldVersions* held);
 
 // save_pdf for a checked target in one call, begun as begin_save does, its
 // body streamed from `read_body` into the temporary file: memory stays the
-// same whatever the body's size. Empty on success, otherwise the error text
-// for the page.
-std::optional<std::string> save_streamed(const std::string& path, const BodyReader& read_body,
-                                         const std::optional<SaveBase>& base = std::nullopt,
-                                         const HeldVersions* held = nullptr,
-                                         const std::optional<std::string>& replaces = std::nullopt);
+// same whatever the body's size.
+Status save_streamed(const std::string& path, const BodyReader& read_body,
+                     const std::optional<SaveBase>& base = std::nullopt, const HeldVersions* held = nullptr,
+                     const std::optional<std::string>& replaces = std::nullopt);
 
 // Whether saving to `target` replaces the file read through `open`: both
 // name the same directory entry once symbolic links and "." / ".." are

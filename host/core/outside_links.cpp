@@ -54,31 +54,31 @@ bool asks_to_attach(std::string_view address) {
 
 }  // namespace
 
-std::optional<std::string> outside_link_refusal(std::string_view url) {
+Status check_outside_link(std::string_view url) {
   for (const char c : url) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) return "it holds spaces or control characters";
-    if (c == '\\') return "it holds a backslash";
+    if (byte <= 0x20 || byte == 0x7F) return Error{"it holds spaces or control characters"};
+    if (c == '\\') return Error{"it holds a backslash"};
   }
   if (has_bidi_control(url) || has_bidi_control(percent_decode(url))) {
-    return "it holds characters that change the direction of text";
+    return Error{"it holds characters that change the direction of text"};
   }
   const auto colon = url.find(':');
   const std::string scheme = lower_ascii(url.substr(0, colon == std::string_view::npos ? 0 : colon));
   const std::string_view rest = colon == std::string_view::npos ? std::string_view{} : url.substr(colon + 1);
   if (scheme == "mailto") {
-    if (rest.empty()) return "it names no address";
-    if (asks_to_attach(rest)) return "it asks the mail program to attach a file";
-    return std::nullopt;
+    if (rest.empty()) return Error{"it names no address"};
+    if (asks_to_attach(rest)) return Error{"it asks the mail program to attach a file"};
+    return {};
   }
   if (scheme != "http" && scheme != "https") {
-    return "only web (http, https) and e-mail (mailto) addresses open outside";
+    return Error{"only web (http, https) and e-mail (mailto) addresses open outside"};
   }
-  if (!rest.starts_with("//")) return "it names no host";
+  if (!rest.starts_with("//")) return Error{"it names no host"};
   const std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
-  if (authority.find('@') != std::string_view::npos) return "it holds a user name or password";
-  if (authority.empty() || authority.starts_with(':')) return "it names no host";
-  return std::nullopt;
+  if (authority.find('@') != std::string_view::npos) return Error{"it holds a user name or password"};
+  if (authority.empty() || authority.starts_with(':')) return Error{"it names no host"};
+  return {};
 }
 
 }  // namespace velira

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/core/result.h"
+
 namespace velira {
 
 // Tabs kept at most, and the largest state (as JSON text) a page may keep.
@@ -27,8 +29,8 @@ inline constexpr std::size_t kMaxKeptStateBytes = 8u << 20;
 // `active` an index into `tabs`, or null with no tabs; `notKept` how many
 // tabs the page had to leave out to stay within the limits (a whole number,
 // handed back so the page can say so). Absent fields take
-// their empty values. The text of what is wrong, or nothing.
-std::optional<std::string> check_page_state(const nlohmann::json& state);
+// their empty values. The failure says what is wrong.
+Status check_page_state(const nlohmann::json& state);
 
 class PageRecovery {
  public:
@@ -38,7 +40,7 @@ class PageRecovery {
   };
 
   // Keeps `state` (checked) as what the page has now.
-  std::optional<std::string> keep(const nlohmann::json& state);
+  Status keep(const nlohmann::json& state);
 
   // The page's process died at `now_us` (a monotonic clock).
   Step crashed(std::int64_t now_us);

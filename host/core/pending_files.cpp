@@ -16,8 +16,8 @@ std::vector<std::string> PendingFiles::drain() {
 
 namespace velira {
 
-void add_pending_files_command(CommandTable& table, PendingFiles& pending) {
-  table.add("pending_files", [&pending](const CommandRequest&, ReplyPtr reply) {
+void add_pending_files_command(RouteTable& routes, PendingFiles& pending) {
+  routes.add_command("pending_files", [&pending](const Call&, ReplyPtr reply) {
     reply->resolve(nlohmann::json(pending.drain()));
   });
 }

@@ -28,6 +28,6 @@ class PendingFiles {
 namespace velira {
 
 // `pending_files`: replies with every pending path and empties the list.
-void add_pending_files_command(CommandTable& table, PendingFiles& pending);
+void add_pending_files_command(RouteTable& routes, PendingFiles& pending);
 
 }  // namespace velira

@@ -3,8 +3,9 @@
 // history) and caches, per user, in folders named after the application
 // identifier. One source file per platform picks the system's folders.
 
-#include <optional>
 #include <string>
+
+#include "host/core/result.h"
 
 namespace velira {
 
@@ -13,8 +14,8 @@ struct ProfileFolders {
   std::string cache;  // what may be thrown away
 };
 
-// UTF-8 paths; the folders need not exist yet. Nothing, with `error` set,
-// when the system names no folder for the user's data.
-std::optional<ProfileFolders> profile_folders(std::string& error);
+// UTF-8 paths; the folders need not exist yet. Refused when the system
+// names no folder for the user's data.
+Result<ProfileFolders> profile_folders();
 
 }  // namespace velira

@@ -41,14 +41,11 @@ std::string in_folder(std::string base) {
 
 }  // namespace
 
-std::optional<ProfileFolders> profile_folders(std::string& error) {
+Result<ProfileFolders> profile_folders() {
   const std::string home = home_folder();
   const std::string data = base_folder("XDG_DATA_HOME", ".local/share", home);
   const std::string cache = base_folder("XDG_CACHE_HOME", ".cache", home);
-  if (data.empty() || cache.empty()) {
-    error = "the user's home folder is not known (HOME is not set)";
-    return std::nullopt;
-  }
+  if (data.empty() || cache.empty()) return Error{"the user's home folder is not known (HOME is not set)"};
   return ProfileFolders{in_folder(data), in_folder(cache)};
 }
 

@@ -14,20 +14,16 @@
 
 namespace velira {
 
-std::optional<ProfileFolders> profile_folders(std::string& error) {
+Result<ProfileFolders> profile_folders() {
   wchar_t* folder = nullptr;
   const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &folder);
   std::optional<std::string> base;
   if (SUCCEEDED(result) && folder) base = utf8_from_wide(folder);
   ::CoTaskMemFree(folder);
   if (FAILED(result)) {
-    error = "the local application data folder is not known: " + system_error_text(HRESULT_CODE(result));
-    return std::nullopt;
+    return Error{"the local application data folder is not known: " + system_error_text(HRESULT_CODE(result))};
   }
-  if (!base || base->empty()) {
-    error = "the local application data folder has no name in Unicode";
-    return std::nullopt;
-  }
+  if (!base || base->empty()) return Error{"the local application data folder has no name in Unicode"};
   if (base->back() != '\\') *base += '\\';
   const std::string data = *base + std::string(config::kIdentifier);
   return ProfileFolders{data, data};

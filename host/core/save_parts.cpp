@@ -10,19 +10,19 @@ namespace velira {
 
 namespace {
 
-// Appends the body to `save`; the answer's error when that failed.
-SaveParts::Answer write_body(AtomicSave& save, const BodyReader& read_body, std::size_t limit) {
+// Appends the body to `save`.
+Status write_body(AtomicSave& save, const BodyReader& read_body, std::size_t limit) {
   const auto exceeded = std::make_shared<bool>(false);
   const BodyReader read = limit_reader(read_body, exceeded, limit);
   std::vector<unsigned char> buffer(std::size_t{1} << 20);
   for (;;) {
     const auto got = read(buffer.data(), buffer.size());
     if (!got) {
-      if (*exceeded) return {body_too_large_text(limit) + ": send a larger file in parts", kBodyTooLargeStatus, {}};
-      return {"the page's bytes could not be read", 400, {}};
+      if (*exceeded) return Error{body_too_large_text(limit) + ": send a larger file in parts", kBodyTooLargeStatus};
+      return Error{"the page's bytes could not be read"};
     }
     if (*got == 0) return {};
-    if (auto failed = save.write(buffer.data(), *got)) return {failed, 400, {}};
+    if (auto written = save.write(buffer.data(), *got); !written) return written;
   }
 }
 
@@ -35,10 +35,10 @@ std::optional<std::uint64_t> session_id(std::string_view text) {
 
 }  // namespace
 
-SaveParts::Answer SaveParts::run(const CommandRequest& request, const PathGrants& grants, const HeldVersions& held,
-                                 std::size_t limit) {
+Result<nlohmann::json> SaveParts::run(const CommandRequest& request, const PathGrants& grants,
+                                      const HeldVersions& held, std::size_t limit) {
   const auto part = request.header("x-save-part");
-  if (part && *part != "more") return {"x-save-part must be \"more\" or absent", 400, {}};
+  if (part && *part != "more") return Error{"x-save-part must be \"more\" or absent"};
   const bool more = part.has_value();
 
   std::unique_ptr<AtomicSave> save;
@@ -46,20 +46,20 @@ SaveParts::Answer SaveParts::run(const CommandRequest& request, const PathGrants
   if (const auto session = request.header("x-save-session")) {
     id = session_id(*session);
     if (id) save = take(*id);
-    if (!save) return {"no save in progress is called " + *session + ": it ended or failed", 400, {}};
-    if (request.body_kind != CommandRequest::BodyKind::Bytes) return {"expected binary body", 400, {}};
+    if (!save) return Error{"no save in progress is called " + *session + ": it ended or failed"};
+    if (request.body_kind != CommandRequest::BodyKind::Bytes) return Error{"expected binary body"};
   } else {
     const auto target = save_target(request, grants);
-    if (target.error) return {target.error, 400, {}};
-    std::string error;
-    save = begin_save(target, &held, error);
-    if (!save) return {error, 400, {}};
+    if (!target) return target.error();
+    auto begun = begin_save(*target, &held);
+    if (!begun) return begun.error();
+    save = std::move(*begun);
   }
   // On failure `save` goes, and its temporary file with it.
-  if (auto failed = write_body(*save, request.read_body, limit); failed.error) return failed;
-  if (more) return {std::nullopt, 0, {{"session", std::to_string(put(std::move(save), id))}}};
-  if (auto failed = save->commit()) return {failed, 400, {}};
-  return {std::nullopt, 0, nullptr};
+  if (auto written = write_body(*save, request.read_body, limit); !written) return written.error();
+  if (more) return nlohmann::json{{"session", std::to_string(put(std::move(save), id))}};
+  if (auto committed = save->commit(); !committed) return committed.error();
+  return nlohmann::json(nullptr);
 }
 
 std::size_t SaveParts::open_count() const {

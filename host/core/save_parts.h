@@ -20,6 +20,7 @@
 #include "host/core/atomic_save.h"
 #include "host/core/commands.h"
 #include "host/core/local_files.h"
+#include "host/core/result.h"
 
 namespace velira {
 
@@ -29,16 +30,12 @@ inline constexpr std::size_t kMaxOpenSaves = 4;
 
 class SaveParts {
  public:
-  struct Answer {
-    std::optional<std::string> error;  // the text for the page, or nothing
-    int status = 400;                  // with an error: 413 for a body over the limit
-    nlohmann::json value;              // without: null, or { session } while parts are due
-  };
-
-  // One save_pdf call; bodies over `limit` are refused. Blocks on the
-  // file system and the body: run it off the event loop.
+  // One save_pdf call: null, or { session } while parts are due; bodies
+  // over `limit` are refused (413). Blocks on the file system and the body:
+  // run it off the event loop.
   // `held`: the file versions pages read, for a base that changed since.
-  Answer run(const CommandRequest& request, const PathGrants& grants, const HeldVersions& held, std::size_t limit);
+  Result<nlohmann::json> run(const CommandRequest& request, const PathGrants& grants, const HeldVersions& held,
+                             std::size_t limit);
 
   std::size_t open_count() const;
 

@@ -114,9 +114,8 @@ class Application {
     // Before the first window, so that it opens light or dark already.
     color_scheme_ = std::make_unique<DesktopColorScheme>();
     // A persistent profile, so local storage (the view history) survives restarts.
-    std::string error;
-    const auto folders = profile_folders(error);
-    if (!folders) fatal(error);
+    const auto folders = profile_folders();
+    if (!folders) fatal(folders.error().message);
     const auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", folders->data.c_str(), "base-cache-directory", folders->cache.c_str(), nullptr));
     web_context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));

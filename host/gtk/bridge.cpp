@@ -107,48 +107,49 @@ class Bridge final : public SchemeHandler {
       reply->reject("unknown bridge request " + percent_decode(raw_path ? raw_path : ""));
       return;
     }
-    const RouteKind kind = target->kind;
-    const std::string name = target->name;
     Call call;
+    call.request = request_without_body(request);
     const AppWindow* caller = AppWindow::from_web_view(webkit_uri_scheme_request_get_web_view(request));
     call.window = caller ? caller->label() : std::string();
     call.from_app_page = true;  // the guard let only our pages through
     // Refused calls are answered before their body is read.
-    if (auto refused = routes_.refusal(kind, name, call)) {
-      reply->reject(*refused);
+    auto checked = routes_.admit(*target, std::move(call));
+    if (!checked) {
+      reply->fail(checked.error());
       return;
     }
-    call.request = request_without_body(request);
+    CommandRequest& parsed = checked->request();
     // A length declared too large is refused before any of the body is read.
-    if (auto too_large = declared_length_refusal(call.request.header("content-length"))) {
-      reply->reject_with_status(kBodyTooLargeStatus, *too_large);
+    if (auto length = check_declared_length(parsed.header("content-length")); !length) {
+      reply->fail(length.error());
       return;
     }
-    if (routes_.find(kind, name)->body == RouteBody::Streamed) {
+    if (checked->body() == RouteBody::Streamed) {
       // The route's own worker reads it, piece by piece.
-      if (call.request.header("content-type").value_or("").starts_with("application/json")) {
-        call.request.body_kind = CommandRequest::BodyKind::Json;
+      if (parsed.header("content-type").value_or("").starts_with("application/json")) {
+        parsed.body_kind = CommandRequest::BodyKind::Json;
       }
-      routes_.dispatch(kind, name, std::move(call), std::move(reply));
+      checked->run(std::move(reply));
       return;
     }
-    body_queue().push([&routes = routes_, kind, name, call = std::move(call), reply]() mutable {
-      auto body = read_limited(call.request.read_body);
-      call.request.read_body = nullptr;
-      if (body.error) {
-        reply->reject_with_status(body.status, *body.error);
+    body_queue().push([checked = std::move(*checked), reply]() mutable {
+      CommandRequest& request = checked.request();
+      auto body = read_limited(request.read_body);
+      request.read_body = nullptr;
+      if (!body) {
+        reply->fail(body.error());
         return;
       }
-      call.request.body = std::move(body.bytes);
-      if (call.request.body_kind != CommandRequest::BodyKind::Bytes &&
-          (!call.request.body.empty() || call.request.header("content-type").value_or("").starts_with("application/json"))) {
-        call.request.body_kind = CommandRequest::BodyKind::Json;
+      request.body = std::move(*body);
+      if (request.body_kind != CommandRequest::BodyKind::Bytes &&
+          (!request.body.empty() || request.header("content-type").value_or("").starts_with("application/json"))) {
+        request.body_kind = CommandRequest::BodyKind::Json;
       }
-      if (auto error = routes.prepare(kind, name, call)) {
-        reply->reject(*error);
+      if (auto args = checked.take_args(); !args) {
+        reply->fail(args.error());
         return;
       }
-      on_event_loop([&routes, kind, name, call = std::move(call), reply] { routes.run(kind, name, call, reply); });
+      on_event_loop([checked = std::move(checked), reply] { checked.run(reply); });
     });
   }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The command channel of hostBridge: "/command/<name>" for host commands,
-// "/op/<area>.<name>" for shell operations, both through one route table.
+// The command channel of hostBridge: each call is admitted by the route
+// table ("/command/<name>" for host commands, "/op/<area>.<name>" for
+// operations), then its body is read and its handler run.
 
 #include <memory>
 

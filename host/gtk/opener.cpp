@@ -43,9 +43,10 @@ void open_url(AppWindow& caller, const Call& call, ReplyPtr reply) {
   ArgReader args("opener.open_url", call.args);
   const auto* url = args.find("url");
   const std::string text = url && url->is_string() ? url->get<std::string>() : std::string();
-  const auto refusal = url && url->is_string() ? outside_link_refusal(text) : "it is not a string";
-  if (refusal) {
-    reply->reject("Not allowed to open url " + (url && !url->is_string() ? url->dump() : text) + ": " + *refusal);
+  const auto allowed = url && url->is_string() ? check_outside_link(text) : Status(Error{"it is not a string"});
+  if (!allowed) {
+    reply->reject("Not allowed to open url " + (url && !url->is_string() ? url->dump() : text) + ": " +
+                  allowed.error().message);
     return;
   }
   launch(caller, text, std::move(reply));

@@ -86,8 +86,8 @@ void add_recovery_operations(RouteTable& routes, const WindowRegistry& windows) 
       reply->reject(args.error("state is missing"));
       return;
     }
-    if (auto error = recovery_of(caller.web_view()).keep(*state)) {
-      reply->reject(args.error(*error));
+    if (auto kept = recovery_of(caller.web_view()).keep(*state); !kept) {
+      reply->reject(args.error(kept.error().message));
       return;
     }
     reply->resolve(nullptr);

@@ -11,15 +11,14 @@
 namespace velira {
 
 void add_window_route(RouteTable& routes, const WindowRegistry& windows, std::string name, WindowHandler handler) {
-  routes.add(RouteKind::Operation, name,
-             [&windows, name, handler = std::move(handler)](const Call& call, ReplyPtr reply) {
-               AppWindow* caller = windows.find(call.window);
-               if (!caller) {
-                 reply->reject(name + ": the calling window is gone");
-                 return;
-               }
-               handler(*caller, call, std::move(reply));
-             });
+  routes.add_operation(name, [&windows, name, handler = std::move(handler)](const Call& call, ReplyPtr reply) {
+    AppWindow* caller = windows.find(call.window);
+    if (!caller) {
+      reply->reject(name + ": the calling window is gone");
+      return;
+    }
+    handler(*caller, call, std::move(reply));
+  });
 }
 
 namespace {
@@ -44,7 +43,7 @@ SerialQueue& lookup_queue() {
 void add_file_operations(RouteTable& routes, const PathGrants& grants) {
   // Whether a save to `target` would replace the file read as `open`; only
   // for paths the user handed over or picked.
-  routes.add(RouteKind::Operation, "file.same", [&grants](const Call& call, ReplyPtr reply) {
+  routes.add_operation("file.same", [&grants](const Call& call, ReplyPtr reply) {
     ArgReader args("file.same", call.args);
     const std::string target = args.required_string("target", true);
     const std::string open = args.required_string("open", true);
@@ -63,15 +62,9 @@ void add_file_operations(RouteTable& routes, const PathGrants& grants) {
   // Which file each path leads to: a key per path (null for a path that
   // names nothing), equal for two spellings of one file. The tab list asks
   // once for all its paths instead of comparing them two by two.
-  routes.add(RouteKind::Operation, "file.identities", [&grants](const Call& call, ReplyPtr reply) {
+  routes.add_operation("file.identities", [&grants](const Call& call, ReplyPtr reply) {
     ArgReader args("file.identities", call.args);
-    const auto* list = args.find("paths");
-    std::vector<std::string> paths;
-    if (!list || !list->is_array()) args.fail();
-    for (const auto& path : list && list->is_array() ? *list : nlohmann::json::array()) {
-      if (!path.is_string()) args.fail();
-      if (args.ok()) paths.push_back(path.get<std::string>());
-    }
+    auto paths = args.string_list("paths");
     if (!args.ok()) {
       reply->reject(args.error("paths must be a list of strings"));
       return;
@@ -97,9 +90,9 @@ void add_event_operations(RouteTable& routes, const WindowRegistry& windows) {
   // Events go to every page; the page keeps its own listener list, so the
   // host only has to say whether listening is allowed.
   const auto acknowledge = [](const Call&, ReplyPtr reply) { reply->resolve(nullptr); };
-  routes.add(RouteKind::Operation, "event.listen", acknowledge);
-  routes.add(RouteKind::Operation, "event.unlisten", acknowledge);
-  routes.add(RouteKind::Operation, "event.emit", [&windows](const Call& call, ReplyPtr reply) {
+  routes.add_operation("event.listen", acknowledge);
+  routes.add_operation("event.unlisten", acknowledge);
+  routes.add_operation("event.emit", [&windows](const Call& call, ReplyPtr reply) {
     ArgReader args("event.emit", call.args);
     const std::string event = args.required_string("event", true);
     if (!args.ok()) {
@@ -122,22 +115,22 @@ void add_commands(RouteTable& routes, const RouteContext& context) {
   // Writes only where the Save dialog pointed, streaming the body to disk
   // off the event loop; saves run one at a time, in the order they came,
   // a large file in parts of at most the bridge's body limit.
-  routes.add(
+  routes.add_command(
       "save_pdf",
-      [&grants = context.grants, &held = context.held](const CommandRequest& request, ReplyPtr reply) {
-        save_queue().push([&grants, &held, request, reply] {
+      [&grants = context.grants, &held = context.held](const Call& call, ReplyPtr reply) {
+        save_queue().push([&grants, &held, request = call.request, reply] {
           const auto answer = save_parts().run(request, grants, held, kMaxBodyBytes);
-          if (answer.error) {
-            reply->reject_with_status(answer.status, *answer.error);
+          if (answer) {
+            reply->resolve(*answer);
           } else {
-            reply->resolve(answer.value);
+            reply->fail(answer.error());
           }
         });
       },
       RouteBody::Streamed);
   // On the event loop, where windows are made: focus the About window, or
   // create it; the reply comes once it exists.
-  routes.add("show_about", [&windows = context.windows](const CommandRequest&, ReplyPtr reply) {
+  routes.add_command("show_about", [&windows = context.windows](const Call&, ReplyPtr reply) {
     if (AppWindow* about = windows.find(config::about_window().label)) {
       about->focus();
     } else {
@@ -150,16 +143,10 @@ void add_commands(RouteTable& routes, const RouteContext& context) {
 // Tests open fixture files the user never picked: under --automation only,
 // they grant them first.
 void add_test_operations(RouteTable& routes, PathGrants& grants) {
-  routes.add(RouteKind::Operation, "test.grant_paths", [&grants](const Call& call, ReplyPtr reply) {
+  routes.add_operation("test.grant_paths", [&grants](const Call& call, ReplyPtr reply) {
     ArgReader args("test.grant_paths", call.args);
-    const auto* paths = args.find("paths");
+    const auto granted = args.string_list("paths");
     const bool write = args.boolean("write");
-    std::vector<std::string> granted;
-    if (!paths || !paths->is_array()) args.fail();
-    for (const auto& path : paths && paths->is_array() ? *paths : nlohmann::json::array()) {
-      if (!path.is_string()) args.fail();
-      if (args.ok()) granted.push_back(path.get<std::string>());
-    }
     if (!args.ok()) {
       reply->reject(args.error("paths must be a list of strings, write true or false"));
       return;
@@ -177,8 +164,7 @@ void add_test_operations(RouteTable& routes, PathGrants& grants) {
 
 void register_routes(RouteTable& routes, const RouteContext& context) {
   add_commands(routes, context);
-  routes.add(RouteKind::Operation, "app.version",
-             [](const Call&, ReplyPtr reply) { reply->resolve(std::string(config::kVersion)); });
+  routes.add_operation("app.version", [](const Call&, ReplyPtr reply) { reply->resolve(std::string(config::kVersion)); });
   add_event_operations(routes, context.windows);
   add_window_operations(routes, context.windows);
   add_dialog_operations(routes, context.windows, context.grants);

@@ -31,27 +31,32 @@ class CountingReply final : public Reply {
   std::string body;
 };
 
-// Every granted name, each reading its arguments the ways the real routes do.
+// Reads its arguments the ways the real routes do.
+RouteHandler reading(std::string name) {
+  return [name = std::move(name)](const Call& call, ReplyPtr reply) {
+    ArgReader args(name, call.args);
+    nlohmann::json seen = nlohmann::json::object();
+    seen["text"] = args.string("text", "fallback");
+    seen["path"] = args.required_string("path", true);
+    seen["multiple"] = args.boolean("multiple");
+    seen["page"] = args.whole_number("page");
+    if (const auto* payload = args.find("payload")) seen["payload"] = *payload;
+    if (!args.ok()) {
+      reply->reject(args.error("text, path, multiple and page have the wrong types"));
+      return;
+    }
+    reply->resolve(seen);
+  };
+}
+
+// Every granted name, and the program's own host commands.
 const RouteTable& routes() {
   static const RouteTable* const table = [] {
     auto* made = new RouteTable;
     for (const auto name : config::allowed_operations()) {
-      const RouteKind kind = name.find('.') == std::string_view::npos ? RouteKind::Command : RouteKind::Operation;
-      made->add(kind, std::string(name), [name = std::string(name)](const Call& call, ReplyPtr reply) {
-        ArgReader args(name, call.args);
-        nlohmann::json seen = nlohmann::json::object();
-        seen["text"] = args.string("text", "fallback");
-        seen["path"] = args.required_string("path", true);
-        seen["multiple"] = args.boolean("multiple");
-        seen["page"] = args.whole_number("page");
-        if (const auto* payload = args.find("payload")) seen["payload"] = *payload;
-        if (!args.ok()) {
-          reply->reject(args.error("text, path, multiple and page have the wrong types"));
-          return;
-        }
-        reply->resolve(seen);
-      });
+      made->add_operation(std::string(name), reading(std::string(name)));
     }
+    for (const char* name : {"pending_files", "save_pdf", "show_about"}) made->add_command(name, reading(name));
     return made;
   }();
   return *table;
@@ -70,12 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view label = rest.substr(0, label_end);
   const std::string_view body = label_end == std::string_view::npos ? std::string_view{} : rest.substr(label_end + 1);
 
-  std::string error;
-  if (const auto args = parse_call_args("fuzz.call", body, error)) {
+  if (const auto args = parse_call_args("fuzz.call", body)) {
     FUZZ_CHECK(!json_deeper_than(body, kMaxJsonDepth));
     FUZZ_CHECK(is_utf8(args->dump()));
   } else {
-    FUZZ_CHECK(!error.empty());
+    FUZZ_CHECK(!args.error().message.empty());
   }
 
   const auto target = bridge_target(path);
@@ -87,10 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     call.request.body_kind = (flags & 2) ? CommandRequest::BodyKind::Bytes : CommandRequest::BodyKind::Json;
     call.request.body.assign(body.begin(), body.end());
   }
-  const bool refused = routes().refusal(target->kind, target->name, call).has_value();
-  FUZZ_CHECK(refused || config::operation_allowed(target->name, call.window, call.from_app_page));
+  const bool app_window = call.window == "main" || call.window == "about";
+  const bool allowed = target->access == Access::AppWindows
+                           ? call.from_app_page && app_window
+                           : config::operation_allowed(target->name, call.window, call.from_app_page);
+  const bool admitted = routes().admit(*target, call).ok();
+  FUZZ_CHECK(!admitted || allowed);
   auto reply = std::make_shared<CountingReply>();
-  routes().dispatch(target->kind, target->name, std::move(call), reply);
+  routes().call(*target, std::move(call), reply);
   FUZZ_CHECK(reply->answers == 1);
   FUZZ_CHECK(is_utf8(reply->body));
   FUZZ_CHECK(!nlohmann::json::parse(reply->body, nullptr, false).is_discarded());

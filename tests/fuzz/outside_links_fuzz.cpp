@@ -7,9 +7,9 @@ using namespace velira;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view url = fuzz::as_text(data, size);
-  const auto refusal = outside_link_refusal(url);
-  if (refusal) {
-    FUZZ_CHECK(!refusal->empty());
+  const auto allowed = check_outside_link(url);
+  if (!allowed) {
+    FUZZ_CHECK(!allowed.error().message.empty());
     return 0;
   }
   std::string scheme(url.substr(0, url.find(':')));

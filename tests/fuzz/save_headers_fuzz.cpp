@@ -27,19 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const auto& field : fields) {
-    std::string error;
-    if (const auto path = path_from_header(field, error)) {
-      FUZZ_CHECK(error.empty() && is_utf8(*path));
+    if (const auto path = path_from_header(field)) {
+      FUZZ_CHECK(is_utf8(*path));
     } else {
-      FUZZ_CHECK(!error.empty());
+      FUZZ_CHECK(!path.error().message.empty());
     }
   }
 
-  const SaveTarget target = save_target(request, *grants);
-  if (target.error) {
-    FUZZ_CHECK(!target.error->empty());
+  const auto checked = save_target(request, *grants);
+  if (!checked) {
+    FUZZ_CHECK(!checked.error().message.empty());
     return 0;
   }
+  const SaveTarget& target = *checked;
   FUZZ_CHECK(request.body_kind == CommandRequest::BodyKind::Bytes);
   FUZZ_CHECK(target.path.empty() || grants->may_write(target.path));
   if (target.base) {

@@ -32,13 +32,14 @@ inline BodyReader body_reader(std::vector<unsigned char> bytes) {
 inline std::optional<std::string> run_save_command(CommandRequest request) {
   PathGrants grants;
   if (const auto header = request.header("x-save-path")) {
-    std::string error;
-    if (const auto path = path_from_header(*header, error)) grants.grant_write({*path});
+    if (const auto path = path_from_header(*header)) grants.grant_write({*path});
   }
   if (!request.read_body) request.read_body = body_reader(request.body);
   SaveParts parts;
   const HeldVersions held;
-  return parts.run(request, grants, held, std::numeric_limits<std::size_t>::max()).error;
+  const auto answer = parts.run(request, grants, held, std::numeric_limits<std::size_t>::max());
+  if (answer) return std::nullopt;
+  return answer.error().message;
 }
 
 }  // namespace velira::test

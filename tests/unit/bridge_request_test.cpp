@@ -16,23 +16,23 @@ TEST(BridgeTarget, NamesACommandOrAnOperation) {
   const struct {
     const char* path;
     bool found;
-    RouteKind kind;
+    Access access;
     std::string name;
   } cases[] = {
-      {"/command/save_pdf", true, RouteKind::Command, "save_pdf"},
-      {"/op/dialog.message", true, RouteKind::Operation, "dialog.message"},
-      {"/op%2Fevent.emit", true, RouteKind::Operation, "event.emit"},
-      {"/op/%FF%FE", true, RouteKind::Operation, "\xFF\xFE"},
-      {"/command/", true, RouteKind::Command, ""},
-      {"/op", false, RouteKind::Command, ""},
-      {"/other/x", false, RouteKind::Command, ""},
-      {"", false, RouteKind::Command, ""},
+      {"/command/save_pdf", true, Access::AppWindows, "save_pdf"},
+      {"/op/dialog.message", true, Access::Granted, "dialog.message"},
+      {"/op%2Fevent.emit", true, Access::Granted, "event.emit"},
+      {"/op/%FF%FE", true, Access::Granted, "\xFF\xFE"},
+      {"/command/", true, Access::AppWindows, ""},
+      {"/op", false, Access::AppWindows, ""},
+      {"/other/x", false, Access::AppWindows, ""},
+      {"", false, Access::AppWindows, ""},
   };
   for (const auto& c : cases) {
     const auto target = bridge_target(c.path);
     ASSERT_EQ(target.has_value(), c.found) << c.path;
     if (!target) continue;
-    EXPECT_EQ(target->kind, c.kind) << c.path;
+    EXPECT_EQ(target->access, c.access) << c.path;
     EXPECT_EQ(target->name, c.name) << c.path;
   }
 }
@@ -58,14 +58,13 @@ TEST(PathFromHeader, DecodesUtf8AndRefusesTheRest) {
       {"/tmp/%E2%82", nullptr, "incomplete utf-8 byte sequence from index 5"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    const auto path = path_from_header(c.header, error);
+    const auto path = path_from_header(c.header);
     if (c.path) {
       ASSERT_TRUE(path) << c.header;
       EXPECT_EQ(*path, c.path);
     } else {
-      EXPECT_FALSE(path) << c.header;
-      EXPECT_EQ(error, c.error);
+      ASSERT_FALSE(path) << c.header;
+      EXPECT_EQ(path.error().message, c.error);
     }
   }
 }
@@ -97,7 +96,11 @@ TEST(BridgeBodies, AreRefusedFromTheirDeclaredLengthBeforeAnyIsRead) {
       {"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(declared_length_refusal(c.declared).has_value(), c.refused) << c.declared.value_or("(none)");
+    const auto checked = check_declared_length(c.declared);
+    EXPECT_EQ(!checked, c.refused) << c.declared.value_or("(none)");
+    if (!checked) {
+      EXPECT_EQ(checked.error().status, kBodyTooLargeStatus);
+    }
   }
 }
 
@@ -105,19 +108,20 @@ TEST(BridgeBodies, AreReadUpToTheLimitAndNoFurther) {
   // 256 MB sent: reading stops one byte past the limit, and nothing is kept.
   std::size_t pulled = 0;
   auto huge = read_limited(counted_body(256u << 20, pulled));
-  EXPECT_EQ(huge.status, kBodyTooLargeStatus);
-  EXPECT_EQ(huge.error.value_or(""), body_too_large_text());
-  EXPECT_TRUE(huge.bytes.empty());
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().status, kBodyTooLargeStatus);
+  EXPECT_EQ(huge.error().message, body_too_large_text());
   EXPECT_EQ(pulled, kMaxBodyBytes + 1);
 
   pulled = 0;
   const auto fits = read_limited(counted_body(kMaxBodyBytes, pulled));
-  EXPECT_FALSE(fits.error);
-  EXPECT_EQ(fits.bytes.size(), kMaxBodyBytes);
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->size(), kMaxBodyBytes);
 
   const auto fails = read_limited([](void*, std::size_t) -> std::optional<std::size_t> { return std::nullopt; });
-  EXPECT_EQ(fails.status, 400);
-  EXPECT_EQ(fails.error.value_or(""), "the request body could not be read");
+  ASSERT_FALSE(fails);
+  EXPECT_EQ(fails.error().status, 400);
+  EXPECT_EQ(fails.error().message, "the request body could not be read");
 
   // A streamed body passes through until it goes past the limit.
   pulled = 0;

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "host/core/commands.h"
 #include "host/core/utf8.h"
@@ -34,15 +36,16 @@ TEST(EscapeInvalidUtf8, KeepsValidTextAndSpellsOutBadBytes) {
 
 TEST(CallArgs, NestingBeyondTheLimitIsRefusedWithTheLimitInTheText) {
   const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-  std::string error;
-  EXPECT_TRUE(parse_call_args("event.emit", nested(kMaxJsonDepth), error));
-  EXPECT_FALSE(parse_call_args("event.emit", "{\"payload\":" + nested(50000) + "}", error));
-  EXPECT_EQ(error, "event.emit: the arguments nest deeper than 64 levels");
+  EXPECT_TRUE(parse_call_args("event.emit", nested(kMaxJsonDepth)));
+  const auto deep = parse_call_args("event.emit", "{\"payload\":" + nested(50000) + "}");
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message, "event.emit: the arguments nest deeper than 64 levels");
   // Brackets inside strings are text, not nesting.
-  EXPECT_TRUE(parse_call_args("event.emit", "{\"a\":\"" + std::string(500, '[') + "\\\"[\"}", error));
-  EXPECT_FALSE(parse_call_args("dialog.open", "{nope", error));
-  EXPECT_EQ(error, "dialog.open: the arguments are not valid JSON");
-  EXPECT_EQ(parse_call_args("app.version", "", error), nlohmann::json::object());
+  EXPECT_TRUE(parse_call_args("event.emit", "{\"a\":\"" + std::string(500, '[') + "\\\"[\"}"));
+  const auto broken = parse_call_args("dialog.open", "{nope");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().message, "dialog.open: the arguments are not valid JSON");
+  EXPECT_EQ(*parse_call_args("app.version", ""), nlohmann::json::object());
 }
 
 TEST(ArgReader, ReadsFieldsAndWordsTheRule) {
@@ -74,6 +77,17 @@ TEST(ArgReader, ReadsFieldsAndWordsTheRule) {
     EXPECT_FALSE(reader.ok()) << c.what;
     EXPECT_EQ(reader.error("field must be a string"), "area.name: field must be a string");
   }
+  // A list of strings, all or nothing.
+  const auto lists = nlohmann::json::parse(R"({"paths":["a","b"],"mixed":["a",1],"text":"a"})");
+  for (const auto& [field, expected, ok] : {std::tuple{"paths", std::vector<std::string>{"a", "b"}, true},
+                                            std::tuple{"mixed", std::vector<std::string>{}, false},
+                                            std::tuple{"text", std::vector<std::string>{}, false},
+                                            std::tuple{"missing", std::vector<std::string>{}, false}}) {
+    ArgReader reader("area.name", lists);
+    EXPECT_EQ(reader.string_list(field), expected) << field;
+    EXPECT_EQ(reader.ok(), ok) << field;
+  }
+
   // Arguments that are not an object have no fields.
   const auto array = nlohmann::json::array();
   ArgReader list("area.name", array);
@@ -81,65 +95,65 @@ TEST(ArgReader, ReadsFieldsAndWordsTheRule) {
   EXPECT_FALSE(list.ok());
 }
 
-TEST(RouteTable, EveryCallPassesThePermissionSetBeforeItsHandler) {
+TEST(RouteTable, EveryCallIsCheckedBeforeItsHandler) {
   RouteTable routes;
   int calls = 0;
-  routes.add("pending_files", [&calls](const CommandRequest&, ReplyPtr reply) {
+  routes.add_command("pending_files", [&calls](const Call&, ReplyPtr reply) {
     ++calls;
     reply->resolve(nullptr);
   });
-  routes.add(RouteKind::Operation, "app.version", [&calls](const Call&, ReplyPtr reply) {
+  routes.add_operation("app.version", [&calls](const Call&, ReplyPtr reply) {
     ++calls;
     reply->resolve("1");
   });
-  routes.add(RouteKind::Operation, "window.show", [&calls](const Call&, ReplyPtr) { ++calls; });
+  routes.add_operation("window.show", [&calls](const Call&, ReplyPtr) { ++calls; });
   const struct {
-    RouteKind kind;
+    Access access;
     const char* name;
     const char* window;
+    bool from_app_page;
     const char* refused;  // nullptr: runs
   } cases[] = {
-      {RouteKind::Command, "pending_files", "main", nullptr},
-      {RouteKind::Command, "pending_files", "about", nullptr},
-      {RouteKind::Command, "pending_files", "other", "command pending_files not allowed"},
-      {RouteKind::Command, "Pending_files", "main", "command Pending_files not found"},
-      {RouteKind::Command, "app.version", "main", "command app.version not found"},
-      {RouteKind::Operation, "app.version", "main", nullptr},
-      {RouteKind::Operation, "pending_files", "main", "pending_files not allowed"},
-      {RouteKind::Operation, "window.show", "main", "window.show not allowed"},
-      {RouteKind::Operation, "window.maximize", "main", "window.maximize not allowed"},
+      // Host commands: every window of the application, no permission set.
+      {Access::AppWindows, "pending_files", "main", true, nullptr},
+      {Access::AppWindows, "pending_files", "about", true, nullptr},
+      {Access::AppWindows, "pending_files", "other", true, "command pending_files not allowed"},
+      {Access::AppWindows, "pending_files", "main", false, "command pending_files not allowed"},
+      {Access::AppWindows, "Pending_files", "main", true, "command Pending_files not found"},
+      {Access::AppWindows, "app.version", "main", true, "command app.version not found"},
+      // Operations: the permission set, by window and origin.
+      {Access::Granted, "app.version", "main", true, nullptr},
+      {Access::Granted, "app.version", "about", true, nullptr},
+      {Access::Granted, "app.version", "other", true, "app.version not allowed"},
+      {Access::Granted, "app.version", "main", false, "app.version not allowed"},
+      {Access::Granted, "pending_files", "main", true, "pending_files not allowed"},
+      {Access::Granted, "window.show", "main", true, "window.show not allowed"},
+      {Access::Granted, "window.maximize", "main", true, "window.maximize not allowed"},
   };
   for (const auto& c : cases) {
     auto reply = std::make_shared<CapturingReply>();
     const int before = calls;
-    Call call;
-    call.window = c.window;
-    call.from_app_page = true;
-    routes.dispatch(c.kind, c.name, call, reply);
+    routes.call({c.access, c.name}, Call{c.window, c.from_app_page, {}, {}}, reply);
     EXPECT_EQ(reply->rejected, c.refused ? c.refused : "") << c.name << " from " << c.window;
     EXPECT_EQ(calls - before, c.refused ? 0 : 1) << c.name << " from " << c.window;
   }
-  // A page of another origin is refused everything.
-  auto reply = std::make_shared<CapturingReply>();
-  routes.dispatch(RouteKind::Command, "pending_files", Call{"main", false, {}, {}}, reply);
-  EXPECT_EQ(reply->rejected, "command pending_files not allowed");
 }
 
 TEST(RouteTable, OperationArgumentsAreParsedWithTheDepthLimit) {
   RouteTable routes;
   nlohmann::json seen;
-  routes.add(RouteKind::Operation, "event.emit", [&seen](const Call& call, ReplyPtr) { seen = call.args; });
+  routes.add_operation("event.emit", [&seen](const Call& call, ReplyPtr) { seen = call.args; });
   Call call{"main", true, {}, {}};
   call.request.body_kind = CommandRequest::BodyKind::Json;
   const std::string deep = "{\"payload\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
   call.request.body.assign(deep.begin(), deep.end());
   auto reply = std::make_shared<CapturingReply>();
-  routes.dispatch(RouteKind::Operation, "event.emit", call, reply);
+  routes.call({Access::Granted, "event.emit"}, call, reply);
   EXPECT_EQ(reply->rejected, "event.emit: the arguments nest deeper than 64 levels");
   EXPECT_TRUE(seen.is_null());
   const std::string flat = R"({"event":"x"})";
   call.request.body.assign(flat.begin(), flat.end());
-  routes.dispatch(RouteKind::Operation, "event.emit", call, std::make_shared<CapturingReply>());
+  routes.call({Access::Granted, "event.emit"}, call, std::make_shared<CapturingReply>());
   EXPECT_EQ(seen, nlohmann::json::parse(flat));
 }
 

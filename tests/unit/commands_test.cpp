@@ -3,20 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "config/permissions.h"
+#include "tests/unit/capturing_reply.h"
 
 namespace velira {
 namespace {
 
-TEST(CommandTable, MatchesNamesExactlyAndRunsNothingForUnknownNames) {
-  CommandTable table;
+TEST(RouteTable, MatchesNamesExactlyAndRunsNothingForUnknownNames) {
+  RouteTable table;
   int calls = 0;
-  table.add("pending_files", [&calls](const CommandRequest&, ReplyPtr) { ++calls; });
+  table.add_command("pending_files", [&calls](const Call&, ReplyPtr) { ++calls; });
   for (const char* name : {"Pending_files", "pending_files ", "pending", "", "save_pdf"}) {
-    EXPECT_FALSE(table.find(RouteKind::Command, name)) << name;
+    auto reply = std::make_shared<CapturingReply>();
+    table.call({Access::AppWindows, name}, Call{"main", true, {}, {}}, reply);
+    EXPECT_EQ(reply->rejected, "command " + std::string(name) + " not found");
   }
   EXPECT_EQ(calls, 0);
-  ASSERT_TRUE(table.find(RouteKind::Command, "pending_files"));
-  table.find(RouteKind::Command, "pending_files")->handler(Call{}, nullptr);
+  table.call({Access::AppWindows, "pending_files"}, Call{"main", true, {}, {}}, std::make_shared<CapturingReply>());
   EXPECT_EQ(calls, 1);
 }
 

@@ -19,6 +19,7 @@
 
 #include "host/core/regular_file.h"
 #include "host/core/save_parts.h"
+#include "tests/support/failure.h"
 #include "tests/support/files.h"
 
 namespace velira {
@@ -94,9 +95,9 @@ TEST(SaveTarget, KeepsTheSaveCommandsTextsThenWritesOnlyWhereTheSaveDialogPointe
   };
   for (const auto& c : cases) {
     const auto target = save_target(c.request, grants);
-    EXPECT_EQ(target.error.value_or(""), c.error) << c.request.header("x-save-path").value_or("(none)");
+    EXPECT_EQ(test::failure(target).value_or(""), c.error) << c.request.header("x-save-path").value_or("(none)");
     if (c.error.empty()) {
-      EXPECT_EQ(target.path, c.path);
+      EXPECT_EQ(target->path, c.path);
     }
   }
 }
@@ -166,7 +167,7 @@ TEST_F(RegularFile, AStreamedSaveWritesThePiecesAndAFailedReadKeepsTheTarget) {
     sent += n;
     return n;
   };
-  ASSERT_EQ(save_streamed(target, pieces).value_or(""), "");
+  ASSERT_EQ(test::failure(save_streamed(target, pieces)).value_or(""), "");
   std::ifstream in(target, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(written.size(), kTotal);
@@ -177,7 +178,7 @@ TEST_F(RegularFile, AStreamedSaveWritesThePiecesAndAFailedReadKeepsTheTarget) {
     if (++calls > 2) return std::nullopt;
     return std::min<std::size_t>(size, 1000);
   };
-  EXPECT_EQ(save_streamed(target, breaks).value_or(""), "the page's bytes could not be read");
+  EXPECT_EQ(test::failure(save_streamed(target, breaks)).value_or(""), "the page's bytes could not be read");
   EXPECT_EQ(std::filesystem::file_size(target), kTotal);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
@@ -253,12 +254,12 @@ TEST(SaveTarget, ABaseMustBeAFileTheUserOpenedWithItsLengthAndVersion) {
   };
   for (const auto& c : cases) {
     const auto target = save_target(c.request, grants);
-    EXPECT_EQ(target.error.value_or(""), c.error) << c.request.header("x-save-base").value_or("(none)");
+    EXPECT_EQ(test::failure(target).value_or(""), c.error) << c.request.header("x-save-base").value_or("(none)");
     if (c.error.empty()) {
-      EXPECT_EQ(target.base.has_value(), c.request.header("x-save-base").has_value());
+      EXPECT_EQ(target->base.has_value(), c.request.header("x-save-base").has_value());
     }
   }
-  const auto parsed = save_target(request("%2Fdocs%2Fin.pdf", "120", "\"1-2\""), grants).base;
+  const auto parsed = save_target(request("%2Fdocs%2Fin.pdf", "120", "\"1-2\""), grants)->base;
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->path, "/docs/in.pdf");
   EXPECT_EQ(parsed->length, 120u);
@@ -284,19 +285,19 @@ TEST_F(RegularFile, ASaveOnABaseCopiesItsBytesThenTheBodyAndRefusesAChangedBase)
   };
   // Over the base itself, and into another file.
   const SaveBase base{original, 24, validator(original)};
-  ASSERT_EQ(save_streamed(original, body("update\n"), base).value_or(""), "");
+  ASSERT_EQ(test::failure(save_streamed(original, body("update\n"), base)).value_or(""), "");
   EXPECT_EQ(test::read_file(original), "%PDF-1.7 original bytes\nupdate\n");
   const SaveBase saved{original, 24, validator(original)};
-  ASSERT_EQ(save_streamed(dir_ + "/copy.pdf", body("other\n"), saved).value_or(""), "");
+  ASSERT_EQ(test::failure(save_streamed(dir_ + "/copy.pdf", body("other\n"), saved)).value_or(""), "");
   EXPECT_EQ(test::read_file(dir_ + "/copy.pdf"), "%PDF-1.7 original bytes\nother\n");
 
   // A base rewritten since it was read (same size, new time) or replaced.
   const SaveBase stale{original, 24, "\"0-0-0-0.0\""};
   const auto changed = "the file changed on disk since it was opened: " + original;
-  EXPECT_EQ(save_streamed(dir_ + "/copy.pdf", body("x"), stale).value_or(""), changed);
+  EXPECT_EQ(test::failure(save_streamed(dir_ + "/copy.pdf", body("x"), stale)).value_or(""), changed);
   EXPECT_EQ(test::read_file(dir_ + "/copy.pdf"), "%PDF-1.7 original bytes\nother\n");
   const SaveBase gone{dir_ + "/gone.pdf", 3, "\"1\""};
-  EXPECT_EQ(save_streamed(dir_ + "/copy.pdf", body("x"), gone).value_or(""), "No such file or directory: " + dir_ + "/gone.pdf");
+  EXPECT_EQ(test::failure(save_streamed(dir_ + "/copy.pdf", body("x"), gone)).value_or(""), "No such file or directory: " + dir_ + "/gone.pdf");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
 }
 
@@ -323,15 +324,15 @@ TEST_F(RegularFile, AVersionHeldSinceItWasReadSurvivesItsReplacementButIsNeverWr
   ASSERT_EQ(std::rename((original + ".new").c_str(), original.c_str()), 0);
   const auto changed = "the file changed on disk since it was opened: " + original;
 
-  EXPECT_EQ(save_streamed(original, body("edits\n"), base, &held).value_or(""), changed);
-  EXPECT_EQ(save_streamed(copy, body("edits\n"), base).value_or(""), changed);  // nothing held
-  ASSERT_EQ(save_streamed(copy, body("edits\n"), base, &held).value_or(""), "");
+  EXPECT_EQ(test::failure(save_streamed(original, body("edits\n"), base, &held)).value_or(""), changed);
+  EXPECT_EQ(test::failure(save_streamed(copy, body("edits\n"), base)).value_or(""), changed);  // nothing held
+  ASSERT_EQ(test::failure(save_streamed(copy, body("edits\n"), base, &held)).value_or(""), "");
   EXPECT_EQ(test::read_file(copy), "%PDF-1.7 loaded bytes\nedits\n");
   EXPECT_EQ(test::read_file(original), "%PDF-1.7 someone else's\n");
 
   // Deleted: the held version is still there to copy from.
   ASSERT_EQ(std::remove(original.c_str()), 0);
-  ASSERT_EQ(save_streamed(copy, body("again\n"), base, &held).value_or(""), "");
+  ASSERT_EQ(test::failure(save_streamed(copy, body("again\n"), base, &held)).value_or(""), "");
   EXPECT_EQ(test::read_file(copy), "%PDF-1.7 loaded bytes\nagain\n");
 
   // Only the most recent versions stay held.
@@ -350,18 +351,18 @@ TEST_F(RegularFile, ASaveThatNamesTheVersionItReplacesRefusesAFileChangedSince) 
   test::write_file(file, "%PDF-1.7 as loaded\n");
   const std::string loaded = open_regular_file(file).validator;
   const BodyReader nothing;
-  ASSERT_EQ(save_streamed(file, nothing, std::nullopt, nullptr, loaded).value_or(""), "");
+  ASSERT_EQ(test::failure(save_streamed(file, nothing, std::nullopt, nullptr, loaded)).value_or(""), "");
   EXPECT_EQ(test::read_file(file), "");
 
   test::write_file(file + ".new", "%PDF-1.7 someone else's\n");
   ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
-  EXPECT_EQ(save_streamed(file, nothing, std::nullopt, nullptr, loaded).value_or(""),
+  EXPECT_EQ(test::failure(save_streamed(file, nothing, std::nullopt, nullptr, loaded)).value_or(""),
             "the file changed on disk since it was opened: " + file);
   EXPECT_EQ(test::read_file(file), "%PDF-1.7 someone else's\n");
 
   // Gone: nobody's content is lost by writing it again.
   ASSERT_EQ(std::remove(file.c_str()), 0);
-  EXPECT_EQ(save_streamed(file, nothing, std::nullopt, nullptr, loaded).value_or(""), "");
+  EXPECT_EQ(test::failure(save_streamed(file, nothing, std::nullopt, nullptr, loaded)).value_or(""), "");
 }
 
 // One save_pdf call: `headers`, then `body` as its bytes.
@@ -394,39 +395,39 @@ TEST_F(RegularFile, ALargeFileIsSavedInPartsAndABodyOverTheLimitIsRefusedWhole) 
 
   // One call over the limit: refused for its size, nothing written.
   const auto whole = parts.run(save_call({{"x-save-path", path(target)}}, "123456789"), grants, held, kLimit);
-  EXPECT_EQ(whole.status, 413);
-  EXPECT_EQ(whole.error.value_or(""), "the request body is larger than 8 bytes, the most one call may send: send a larger file in parts");
+  EXPECT_EQ(whole.error().status, 413);
+  EXPECT_EQ(test::failure(whole).value_or(""), "the request body is larger than 8 bytes, the most one call may send: send a larger file in parts");
   EXPECT_EQ(test::read_file(target), "old");
   EXPECT_EQ(files(), 1);
 
   // The same bytes in three parts: the target changes only with the last.
   const auto first = parts.run(save_call({{"x-save-path", path(target)}, {"x-save-part", "more"}}, "1234"), grants, held, kLimit);
-  ASSERT_FALSE(first.error) << *first.error;
-  const std::string session = first.value.at("session");
+  ASSERT_TRUE(first) << first.error().message;
+  const std::string session = first->at("session");
   const auto second = parts.run(save_call({{"x-save-session", session}, {"x-save-part", "more"}}, "5678"), grants, held, kLimit);
-  ASSERT_FALSE(second.error) << *second.error;
-  EXPECT_EQ(second.value.at("session"), session);
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(second->at("session"), session);
   EXPECT_EQ(test::read_file(target), "old");
   const auto last = parts.run(save_call({{"x-save-session", session}}, "9"), grants, held, kLimit);
-  ASSERT_FALSE(last.error) << *last.error;
-  EXPECT_EQ(last.value, nullptr);
+  ASSERT_TRUE(last) << last.error().message;
+  EXPECT_EQ(*last, nullptr);
   EXPECT_EQ(test::read_file(target), "123456789");
   EXPECT_EQ(parts.open_count(), 0u);
 
   // A part over the limit ends its save; the session is gone with it.
   const auto begun = parts.run(save_call({{"x-save-path", path(target)}, {"x-save-part", "more"}}, "ab"), grants, held, kLimit);
-  ASSERT_FALSE(begun.error) << *begun.error;
-  const std::string other = begun.value.at("session");
-  EXPECT_EQ(parts.run(save_call({{"x-save-session", other}}, "too many bytes"), grants, held, kLimit).status, 413);
-  EXPECT_EQ(parts.run(save_call({{"x-save-session", other}}, "c"), grants, held, kLimit).error.value_or(""),
+  ASSERT_TRUE(begun) << begun.error().message;
+  const std::string other = begun->at("session");
+  EXPECT_EQ(parts.run(save_call({{"x-save-session", other}}, "too many bytes"), grants, held, kLimit).error().status, 413);
+  EXPECT_EQ(test::failure(parts.run(save_call({{"x-save-session", other}}, "c"), grants, held, kLimit)).value_or(""),
             "no save in progress is called " + other + ": it ended or failed");
   EXPECT_EQ(test::read_file(target), "123456789");
   EXPECT_EQ(files(), 1);
 
   // Parts never name a target of their own, and only "more" continues.
-  EXPECT_EQ(parts.run(save_call({{"x-save-session", "x"}}, "c"), grants, held, kLimit).error.value_or(""),
+  EXPECT_EQ(test::failure(parts.run(save_call({{"x-save-session", "x"}}, "c"), grants, held, kLimit)).value_or(""),
             "no save in progress is called x: it ended or failed");
-  EXPECT_EQ(parts.run(save_call({{"x-save-path", path(target)}, {"x-save-part", "last"}}, "c"), grants, held, kLimit).error.value_or(""),
+  EXPECT_EQ(test::failure(parts.run(save_call({{"x-save-path", path(target)}, {"x-save-part", "last"}}, "c"), grants, held, kLimit)).value_or(""),
             "x-save-part must be \"more\" or absent");
 
   // Saves left behind give way to new ones, oldest first.
@@ -435,13 +436,13 @@ TEST_F(RegularFile, ALargeFileIsSavedInPartsAndABodyOverTheLimitIsRefusedWhole) 
     const std::string each = dir_ + "/left" + std::to_string(i) + ".pdf";
     grants.grant_write({each});
     const auto started = parts.run(save_call({{"x-save-path", path(each)}, {"x-save-part", "more"}}, "x"), grants, held, kLimit);
-    ASSERT_FALSE(started.error) << *started.error;
-    left.push_back(started.value.at("session"));
+    ASSERT_TRUE(started) << started.error().message;
+    left.push_back(started->at("session"));
   }
   EXPECT_EQ(parts.open_count(), kMaxOpenSaves);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/left0.pdf.vl-saving"));
-  EXPECT_TRUE(parts.run(save_call({{"x-save-session", left[0]}}, ""), grants, held, kLimit).error);
-  EXPECT_FALSE(parts.run(save_call({{"x-save-session", left[1]}}, ""), grants, held, kLimit).error);
+  EXPECT_FALSE(parts.run(save_call({{"x-save-session", left[0]}}, ""), grants, held, kLimit).ok());
+  EXPECT_TRUE(parts.run(save_call({{"x-save-session", left[1]}}, ""), grants, held, kLimit).ok());
   EXPECT_EQ(test::read_file(dir_ + "/left1.pdf"), "x");
 }
 

@@ -15,6 +15,7 @@
 #include "host/core/local_paths.h"
 #include "host/core/regular_file.h"
 #include "host/core/wide_text_windows.h"
+#include "tests/support/failure.h"
 
 namespace velira {
 namespace {
@@ -92,12 +93,12 @@ TEST(WindowsSaveTarget, OnlyAbsolutePathsTheSaveDialogChose) {
     r.body_kind = CommandRequest::BodyKind::Bytes;
     return r;
   };
-  EXPECT_EQ(save_target(request("C%3A%5CDocs%5Cok.pdf"), grants).error, std::nullopt);
-  EXPECT_EQ(save_target(request("C%3A%5CDocs%5Cok.pdf"), grants).path, "C:\\Docs\\ok.pdf");
-  EXPECT_EQ(save_target(request("C%3A%5CDocs%5Cother.pdf"), grants).error,
+  EXPECT_EQ(test::failure(save_target(request("C%3A%5CDocs%5Cok.pdf"), grants)), std::nullopt);
+  EXPECT_EQ(save_target(request("C%3A%5CDocs%5Cok.pdf"), grants)->path, "C:\\Docs\\ok.pdf");
+  EXPECT_EQ(test::failure(save_target(request("C%3A%5CDocs%5Cother.pdf"), grants)),
             "saving to C:\\Docs\\other.pdf is not allowed: it was not chosen in the Save dialog");
-  EXPECT_EQ(save_target(request("rel%5Ca.pdf"), grants).error, "the save path must be absolute: rel\\a.pdf");
-  EXPECT_EQ(save_target(request("%2Fdocs%2Fok.pdf"), grants).error, "the save path must be absolute: /docs/ok.pdf");
+  EXPECT_EQ(test::failure(save_target(request("rel%5Ca.pdf"), grants)), "the save path must be absolute: rel\\a.pdf");
+  EXPECT_EQ(test::failure(save_target(request("%2Fdocs%2Fok.pdf"), grants)), "the save path must be absolute: /docs/ok.pdf");
 }
 
 class WindowsRegularFile : public testing::Test {
@@ -142,7 +143,7 @@ TEST_F(WindowsRegularFile, ASaveGivesTheFileANewVersion) {
   const std::string file = path("doc.pdf");
   write_file(file, "%PDF-1.7 old");
   const std::string before = open_regular_file(file).validator;
-  ASSERT_EQ(save_streamed(file, body("%PDF-1.7 new")).value_or(""), "");
+  ASSERT_EQ(test::failure(save_streamed(file, body("%PDF-1.7 new"))).value_or(""), "");
   const auto after = open_regular_file(file);
   EXPECT_EQ(read_all(after.fd.get()), "%PDF-1.7 new");
   EXPECT_NE(after.validator, before);
@@ -152,14 +153,14 @@ TEST_F(WindowsRegularFile, ASaveOnABaseCopiesItsBytesThenTheBodyAndRefusesAChang
   const std::string original = path("doc.pdf");
   write_file(original, "%PDF-1.7 original bytes\n");
   const SaveBase base{original, 24, open_regular_file(original).validator};
-  ASSERT_EQ(save_streamed(path("copy.pdf"), body("update\n"), base).value_or(""), "");
+  ASSERT_EQ(test::failure(save_streamed(path("copy.pdf"), body("update\n"), base)).value_or(""), "");
   EXPECT_EQ(read_all(open_regular_file(path("copy.pdf")).fd.get()), "%PDF-1.7 original bytes\nupdate\n");
 
   const SaveBase stale{original, 24, "\"0-0-0-0\""};
-  EXPECT_EQ(save_streamed(path("copy.pdf"), body("x"), stale).value_or(""),
+  EXPECT_EQ(test::failure(save_streamed(path("copy.pdf"), body("x"), stale)).value_or(""),
             "the file changed on disk since it was opened: " + original);
   const SaveBase longer{original, 25, base.validator};
-  EXPECT_EQ(save_streamed(path("copy.pdf"), body("x"), longer).value_or(""),
+  EXPECT_EQ(test::failure(save_streamed(path("copy.pdf"), body("x"), longer)).value_or(""),
             "the file changed on disk since it was opened: " + original);
   EXPECT_EQ(read_all(open_regular_file(path("copy.pdf")).fd.get()), "%PDF-1.7 original bytes\nupdate\n");
 }

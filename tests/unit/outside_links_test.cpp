@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failure.h"
+
 namespace velira {
 namespace {
 
@@ -60,7 +62,7 @@ TEST(OutsideLinks, WebAndMailAddressesOpenTheRestIsRefusedWithAReason) {
       {"mailto:?to=a@example.com&attach=/etc/passwd", "it asks the mail program to attach a file"},
   };
   for (const auto& c : cases) {
-    const auto refusal = outside_link_refusal(c.url);
+    const auto refusal = test::failure(check_outside_link(c.url));
     if (c.refusal) {
       ASSERT_TRUE(refusal) << c.url;
       EXPECT_EQ(*refusal, c.refusal) << c.url;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failure.h"
+
 namespace velira {
 namespace {
 
@@ -62,28 +64,28 @@ TEST(PageState, ChecksEveryFieldWithAClearText) {
       {R"({"tabs": [], "notKept": "5"})", "the state's notKept must be a whole number from 0"},
   };
   for (const auto& c : cases) {
-    const auto error = check_page_state(json::parse(c.state));
+    const auto error = test::failure(check_page_state(json::parse(c.state)));
     if (c.error) {
       EXPECT_EQ(error.value_or("(kept)"), c.error) << c.state;
     } else {
       EXPECT_FALSE(error) << c.state << ": " << *error;
     }
   }
-  EXPECT_FALSE(check_page_state(kTwoTabs));
+  EXPECT_TRUE(check_page_state(kTwoTabs).ok());
 }
 
 TEST(PageState, TooManyTabsOrTooLargeIsRefused) {
   json many = {{"tabs", json::array()}, {"active", 0}};
   for (std::size_t i = 0; i <= kMaxKeptTabs; ++i) many["tabs"].push_back({{"path", "/a.pdf"}});
-  EXPECT_EQ(check_page_state(many).value_or(""), "the state holds more than 1000 tabs");
+  EXPECT_EQ(test::failure(check_page_state(many)), "the state holds more than 1000 tabs");
   const json large = {{"tabs", {{{"path", std::string(kMaxKeptStateBytes, 'a')}}}}, {"active", 0}};
-  EXPECT_EQ(check_page_state(large).value_or(""), "the state is larger than 8 MB");
+  EXPECT_EQ(test::failure(check_page_state(large)), "the state is larger than 8 MB");
 }
 
 TEST(PageRecovery, ARefusedStateLeavesTheKeptOneAlone) {
   PageRecovery recovery;
-  ASSERT_FALSE(recovery.keep(kTwoTabs));
-  EXPECT_TRUE(recovery.keep(json::parse(R"({"tabs": 1})")));
+  ASSERT_TRUE(recovery.keep(kTwoTabs).ok());
+  EXPECT_FALSE(recovery.keep(json::parse(R"({"tabs": 1})")).ok());
   recovery.crashed(0);
   EXPECT_EQ(recovery.restore()["state"], kTwoTabs);
 }
@@ -92,7 +94,7 @@ TEST(PageRecovery, FirstCrashReloadsAnotherWithinAMinuteAsks) {
   constexpr std::int64_t kSecond = 1'000'000;
   PageRecovery recovery;
   EXPECT_EQ(recovery.restore(), nullptr);  // a page that starts without a crash
-  ASSERT_FALSE(recovery.keep(kTwoTabs));
+  ASSERT_TRUE(recovery.keep(kTwoTabs).ok());
 
   EXPECT_EQ(recovery.crashed(100 * kSecond), PageRecovery::Step::Reload);
   EXPECT_EQ(recovery.restore(), (json{{"recovered", true}, {"state", kTwoTabs}}));

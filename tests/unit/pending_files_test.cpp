@@ -8,16 +8,16 @@
 namespace velira {
 namespace {
 
-nlohmann::json call_pending_files(CommandTable& table) {
+nlohmann::json call_pending_files(RouteTable& table) {
   auto reply = std::make_shared<CapturingReply>();
-  table.dispatch(RouteKind::Command, "pending_files", Call{"main", true, {}, {}}, reply);
+  table.call({Access::AppWindows, "pending_files"}, Call{"main", true, {}, {}}, reply);
   EXPECT_TRUE(reply->rejected.empty());
   return reply->resolved;
 }
 
 TEST(PendingFiles, CommandDrainsOnceThenSeesOnlyLaterLaunches) {
   PendingFiles pending({"a.pdf", "b.pdf"});
-  CommandTable table;
+  RouteTable table;
   add_pending_files_command(table, pending);
 
   EXPECT_EQ(call_pending_files(table), nlohmann::json({"a.pdf", "b.pdf"}));

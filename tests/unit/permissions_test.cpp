@@ -8,11 +8,11 @@ namespace velira::config {
 namespace {
 
 TEST(Permissions, TheTableHoldsExactlyTheNamesThePagesMayCall) {
+  // The program's own host commands are not in it: every window may call them.
   const std::vector<std::string_view> expected{
       "app.version",     "dialog.message",   "dialog.open", "dialog.save",     "event.emit",
       "event.listen",    "event.unlisten",   "file.identities", "file.same",   "opener.open_url",
-      "pending_files",   "recovery.keep",    "recovery.restore", "save_pdf",   "show_about",
-      "test.grant_paths", "window.destroy",  "window.set_title",
+      "recovery.keep",   "recovery.restore", "test.grant_paths", "window.destroy", "window.set_title",
   };
   EXPECT_EQ(allowed_operations(), expected);
 }

@@ -39,9 +39,8 @@ TEST(ProfileFolder, XdgFoldersNamedAfterTheIdentifier) {
   Environment environment;
   environment.set("XDG_DATA_HOME", "/data/home/");
   environment.set("XDG_CACHE_HOME", "/cache/home");
-  std::string error;
-  const auto folders = profile_folders(error);
-  ASSERT_TRUE(folders) << error;
+  const auto folders = profile_folders();
+  ASSERT_TRUE(folders) << folders.error().message;
   EXPECT_EQ(folders->data, "/data/home/com.velirastudio.velirapdf");
   EXPECT_EQ(folders->cache, "/cache/home/com.velirastudio.velirapdf");
 }
@@ -53,9 +52,8 @@ TEST(ProfileFolder, HomeFoldersWhenXdgIsUnsetEmptyOrRelative) {
     SCOPED_TRACE(value ? value : "(unset)");
     environment.set("XDG_DATA_HOME", value);
     environment.set("XDG_CACHE_HOME", value);
-    std::string error;
-    const auto folders = profile_folders(error);
-    ASSERT_TRUE(folders) << error;
+    const auto folders = profile_folders();
+    ASSERT_TRUE(folders) << folders.error().message;
     EXPECT_EQ(folders->data, "/home/someone/.local/share/com.velirastudio.velirapdf");
     EXPECT_EQ(folders->cache, "/home/someone/.cache/com.velirastudio.velirapdf");
   }

@@ -17,9 +17,8 @@ TEST(WindowsProfileFolder, InTheLocalApplicationDataFolderNamedAfterTheIdentifie
   const std::string expected = utf8_from_wide(local).value() + "\\com.velirastudio.velirapdf";
   ::CoTaskMemFree(local);
 
-  std::string error;
-  const auto folders = profile_folders(error);
-  ASSERT_TRUE(folders) << error;
+  const auto folders = profile_folders();
+  ASSERT_TRUE(folders) << folders.error().message;
   EXPECT_EQ(folders->data, expected);
   // WebView2 keeps its caches inside its user data folder.
   EXPECT_EQ(folders->cache, expected);

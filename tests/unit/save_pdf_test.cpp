@@ -1,3 +1,4 @@
+#include "tests/support/failure.h"
 #include "tests/support/files.h"
 #include "tests/support/save_command.h"
 
@@ -737,9 +738,9 @@ TEST_F(SavePdf, NamesNearTheLengthLimitSaveTable) {
     const std::string what = std::to_string(c.name.size()) + " bytes";
     write_file(dir_ / c.name, "old");
     {
-      std::string error;
-      const auto save = AtomicSave::begin((dir_ / c.name).string(), error);
-      ASSERT_TRUE(save) << what << ": " << error;
+      auto begun = AtomicSave::begin((dir_ / c.name).string());
+      ASSERT_TRUE(begun) << what << ": " << begun.error().message;
+      const auto save = std::move(*begun);
       const fs::path temporary = save->temporary_path();
       EXPECT_EQ(temporary.parent_path(), dir_) << what;
       const std::string name = temporary.filename().string();
@@ -767,16 +768,17 @@ TEST_F(SavePdf, NamesNearTheLengthLimitSaveTable) {
 
 TEST_F(SavePdf, ShortenedTemporaryNamesDoNotCollide) {
   const std::string name(NAME_MAX, 'n');
-  std::string error;
-  const auto first = AtomicSave::begin((dir_ / name).string(), error);
-  const auto second = AtomicSave::begin((dir_ / name).string(), error);
-  ASSERT_TRUE(first && second) << error;
+  auto begun_first = AtomicSave::begin((dir_ / name).string());
+  auto begun_second = AtomicSave::begin((dir_ / name).string());
+  ASSERT_TRUE(begun_first && begun_second);
+  const auto first = std::move(*begun_first);
+  const auto second = std::move(*begun_second);
   EXPECT_NE(first->temporary_path(), second->temporary_path());
-  EXPECT_EQ(first->write("one", 3), std::nullopt);
-  EXPECT_EQ(second->write("two", 3), std::nullopt);
-  EXPECT_EQ(first->commit(), std::nullopt);
+  EXPECT_EQ(test::failure(first->write("one", 3)), std::nullopt);
+  EXPECT_EQ(test::failure(second->write("two", 3)), std::nullopt);
+  EXPECT_EQ(test::failure(first->commit()), std::nullopt);
   EXPECT_EQ(read_file(dir_ / name), "one");
-  EXPECT_EQ(second->commit(), std::nullopt);
+  EXPECT_EQ(test::failure(second->commit()), std::nullopt);
   EXPECT_EQ(read_file(dir_ / name), "two");
   EXPECT_EQ(listing(dir_), std::vector<std::string>{name});
 }
@@ -789,18 +791,18 @@ std::size_t open_descriptors() {
 
 TEST_F(SavePdf, WriterTakesTheBytesInPieces) {
   write_file(dir_ / "a.pdf", "old");
-  std::string error;
-  auto save = AtomicSave::begin((dir_ / "a.pdf").string(), error);
-  ASSERT_TRUE(save) << error;
+  auto begun = AtomicSave::begin((dir_ / "a.pdf").string());
+  ASSERT_TRUE(begun) << begun.error().message;
+  auto save = std::move(*begun);
   EXPECT_EQ(save->final_target(), (dir_ / "a.pdf").string());
   EXPECT_EQ(save->temporary_path(), (dir_ / "a.pdf.vl-saving").string());
   for (const std::string_view piece : {"%PDF-", "", "1.7\n", "rest"}) {
-    EXPECT_EQ(save->write(piece.data(), piece.size()), std::nullopt);
+    EXPECT_EQ(test::failure(save->write(piece.data(), piece.size())), std::nullopt);
   }
   EXPECT_EQ(read_file(dir_ / "a.pdf"), "old");  // untouched until the commit
-  EXPECT_EQ(save->commit(), std::nullopt);
+  EXPECT_EQ(test::failure(save->commit()), std::nullopt);
   EXPECT_EQ(read_file(dir_ / "a.pdf"), "%PDF-1.7\nrest");
-  EXPECT_EQ(save->write("x", 1), "the save is already complete");
+  EXPECT_EQ(test::failure(save->write("x", 1)), "the save is already complete");
   save.reset();
   EXPECT_EQ(read_file(dir_ / "a.pdf"), "%PDF-1.7\nrest");
   EXPECT_EQ(listing(dir_), std::vector<std::string>{"a.pdf"});
@@ -809,10 +811,10 @@ TEST_F(SavePdf, WriterTakesTheBytesInPieces) {
 TEST_F(SavePdf, WriterDroppedBeforeTheCommitLeavesNoTrace) {
   write_file(dir_ / "a.pdf", "old");
   {
-    std::string error;
-    const auto save = AtomicSave::begin((dir_ / "a.pdf").string(), error);
-    ASSERT_TRUE(save) << error;
-    EXPECT_EQ(save->write("new", 3), std::nullopt);
+    auto begun = AtomicSave::begin((dir_ / "a.pdf").string());
+    ASSERT_TRUE(begun) << begun.error().message;
+    const auto save = std::move(*begun);
+    EXPECT_EQ(test::failure(save->write("new", 3)), std::nullopt);
     EXPECT_EQ(listing(dir_), (std::vector<std::string>{"a.pdf", "a.pdf.vl-saving"}));
   }
   EXPECT_EQ(read_file(dir_ / "a.pdf"), "old");
@@ -821,13 +823,9 @@ TEST_F(SavePdf, WriterDroppedBeforeTheCommitLeavesNoTrace) {
 
 TEST_F(SavePdf, WriterRefusalsAreTheCommandsTexts) {
   fs::create_directory(dir_ / "folder");
-  std::string error;
-  EXPECT_EQ(AtomicSave::begin((dir_ / "folder").string(), error), nullptr);
-  EXPECT_EQ(error, "Is a directory (os error 21)");
-  EXPECT_EQ(AtomicSave::begin((dir_ / "none" / "a.pdf").string(), error), nullptr);
-  EXPECT_EQ(error, "No such file or directory (os error 2)");
-  EXPECT_EQ(AtomicSave::begin("", error), nullptr);
-  EXPECT_EQ(error, "No such file or directory (os error 2)");
+  EXPECT_EQ(test::failure(AtomicSave::begin((dir_ / "folder").string())), "Is a directory (os error 21)");
+  EXPECT_EQ(test::failure(AtomicSave::begin((dir_ / "none" / "a.pdf").string())), "No such file or directory (os error 2)");
+  EXPECT_EQ(test::failure(AtomicSave::begin("")), "No such file or directory (os error 2)");
 }
 
 // Every path through the writer, refusals and failures included, closes
@@ -846,9 +844,9 @@ TEST_F(SavePdf, NoDescriptorOutlivesASave) {
   EXPECT_NE(save(dir_ / "folder", "new"), std::nullopt);
   EXPECT_NE(save(dir_ / "none" / "a.pdf", "new"), std::nullopt);
   {
-    std::string error;
-    const auto dropped = AtomicSave::begin((dir_ / "a.pdf").string(), error);
-    ASSERT_TRUE(dropped) << error;
+    auto begun = AtomicSave::begin((dir_ / "a.pdf").string());
+    ASSERT_TRUE(begun) << begun.error().message;
+    const auto dropped = std::move(*begun);
   }
   EXPECT_EQ(open_descriptors(), before);
 }

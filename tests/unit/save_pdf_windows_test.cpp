@@ -16,6 +16,7 @@
 #include "host/core/local_files.h"
 #include "host/core/unique_handle_windows.h"
 #include "host/core/wide_text_windows.h"
+#include "tests/support/failure.h"
 #include "tests/support/save_command.h"
 
 namespace velira {
@@ -54,7 +55,7 @@ bool running_under_wine() {
 bool exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::optional<std::string> save(const std::wstring& path, const std::string& body) {
-  return save_streamed(utf8(path), test::body_reader(std::vector<unsigned char>(body.begin(), body.end())));
+  return test::failure(save_streamed(utf8(path), test::body_reader(std::vector<unsigned char>(body.begin(), body.end()))));
 }
 
 // What the page sends: every byte but letters, digits and - _ . ! ~ * ' ( )
@@ -197,13 +198,13 @@ TEST_F(WindowsSave, AReadOnlyTargetIsAccessDeniedAndStaysUnchanged) {
 
 TEST_F(WindowsSave, ATargetMadeReadOnlyDuringTheSaveFailsTheRenameAndTheTemporaryGoes) {
   write_file(path(L"a.pdf"), "kept");
-  std::string error;
-  const auto saving = AtomicSave::begin(utf8(path(L"a.pdf")), error);
-  ASSERT_TRUE(saving) << error;
+  auto begun = AtomicSave::begin(utf8(path(L"a.pdf")));
+  ASSERT_TRUE(begun) << begun.error().message;
+  const auto saving = std::move(*begun);
   EXPECT_EQ(saving->temporary_path(), utf8(path(L"a.pdf.vl-saving")));
-  EXPECT_EQ(saving->write("new", 3), std::nullopt);
+  EXPECT_EQ(test::failure(saving->write("new", 3)), std::nullopt);
   ASSERT_TRUE(::SetFileAttributesW(path(L"a.pdf").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(saving->commit(), system_error_text(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(test::failure(saving->commit()), system_error_text(ERROR_ACCESS_DENIED));
   EXPECT_EQ(read_file(path(L"a.pdf")), "kept");
   EXPECT_FALSE(exists(path(L"a.pdf.vl-saving")));
 }
@@ -276,14 +277,14 @@ TEST_F(WindowsSave, PathsBeyondMaxPathUseTheExtendedLengthForm) {
 
 TEST_F(WindowsSave, ANameTooLongForTheSuffixGetsAShortenedTemporaryName) {
   const std::wstring name = std::wstring(250, L'n') + L".pdf";  // 254 units: the suffix would pass 255
-  std::string error;
-  const auto saving = AtomicSave::begin(utf8(path(name)), error);
-  ASSERT_TRUE(saving) << error;
+  auto begun = AtomicSave::begin(utf8(path(name)));
+  ASSERT_TRUE(begun) << begun.error().message;
+  const auto saving = std::move(*begun);
   const std::wstring temporary = wide(saving->temporary_path());
   EXPECT_TRUE(temporary.ends_with(L".vl-saving"));
   EXPECT_LE(temporary.size() - dir_.size() - 1, 255u);
-  EXPECT_EQ(saving->write("short", 5), std::nullopt);
-  EXPECT_EQ(saving->commit(), std::nullopt);
+  EXPECT_EQ(test::failure(saving->write("short", 5)), std::nullopt);
+  EXPECT_EQ(test::failure(saving->commit()), std::nullopt);
   EXPECT_EQ(read_file(path(name)), "short");
   EXPECT_FALSE(exists(temporary));
 }
@@ -300,10 +301,10 @@ TEST_F(WindowsSave, ARelativePathResolvesAgainstTheWorkingFolder) {
 
 TEST_F(WindowsSave, AbandonedSaveRemovesItsTemporaryFile) {
   {
-    std::string error;
-    const auto saving = AtomicSave::begin(utf8(path(L"a.pdf")), error);
-    ASSERT_TRUE(saving) << error;
-    EXPECT_EQ(saving->write("part", 4), std::nullopt);
+    auto begun = AtomicSave::begin(utf8(path(L"a.pdf")));
+    ASSERT_TRUE(begun) << begun.error().message;
+    const auto saving = std::move(*begun);
+    EXPECT_EQ(test::failure(saving->write("part", 4)), std::nullopt);
     EXPECT_TRUE(exists(path(L"a.pdf.vl-saving")));
   }
   EXPECT_FALSE(exists(path(L"a.pdf.vl-saving")));
@@ -314,12 +315,12 @@ TEST_F(WindowsSave, CopiesTheStartOfAnotherFileThenTheBody) {
   write_file(path(L"base.pdf"), "0123456789");
   const int source = ::_wopen(path(L"base.pdf").c_str(), _O_RDONLY | _O_BINARY);
   ASSERT_GE(source, 0);
-  std::string error;
-  const auto saving = AtomicSave::begin(utf8(path(L"a.pdf")), error);
-  ASSERT_TRUE(saving) << error;
-  EXPECT_EQ(saving->copy_from(source, 6), std::nullopt);
-  EXPECT_EQ(saving->write("+tail", 5), std::nullopt);
-  EXPECT_EQ(saving->commit(), std::nullopt);
+  auto begun = AtomicSave::begin(utf8(path(L"a.pdf")));
+  ASSERT_TRUE(begun) << begun.error().message;
+  const auto saving = std::move(*begun);
+  EXPECT_EQ(test::failure(saving->copy_from(source, 6)), std::nullopt);
+  EXPECT_EQ(test::failure(saving->write("+tail", 5)), std::nullopt);
+  EXPECT_EQ(test::failure(saving->commit()), std::nullopt);
   ::_close(source);
   EXPECT_EQ(read_file(path(L"a.pdf")), "012345+tail");
 }
@@ -346,14 +347,12 @@ TEST_F(WindowsSave, HeaderNamingAMissingFolderFailsWithTheSystemText) {
 }
 
 TEST(WindowsSaveHeader, DriveLetterAndUncExamples) {
-  std::string error;
-  EXPECT_EQ(path_from_header("C%3A%5CDocs%5Ca%20b.pdf", error), "C:\\Docs\\a b.pdf");
-  EXPECT_EQ(path_from_header("%5C%5Csrv%5Cshare%5Ca.pdf", error), "\\\\srv\\share\\a.pdf");
-  EXPECT_EQ(path_from_header("C%3A%5CDocs%5Ca+b%", error), "C:\\Docs\\a+b%");
-  EXPECT_EQ(path_from_header("C%3A%5CDocs%5Ca%4", error), "C:\\Docs\\a%4");
-  EXPECT_EQ(path_from_header("C%3A%5C%C3%9Cber.pdf", error), "C:\\\u00dcber.pdf");
-  EXPECT_EQ(path_from_header("C:\\Docs\\\xc3\x9c" "ber.pdf", error), std::nullopt);
-  EXPECT_EQ(error, "failed to convert header to a str");
+  EXPECT_EQ(path_from_header("C%3A%5CDocs%5Ca%20b.pdf").value_or("(refused)"), "C:\\Docs\\a b.pdf");
+  EXPECT_EQ(path_from_header("%5C%5Csrv%5Cshare%5Ca.pdf").value_or("(refused)"), "\\\\srv\\share\\a.pdf");
+  EXPECT_EQ(path_from_header("C%3A%5CDocs%5Ca+b%").value_or("(refused)"), "C:\\Docs\\a+b%");
+  EXPECT_EQ(path_from_header("C%3A%5CDocs%5Ca%4").value_or("(refused)"), "C:\\Docs\\a%4");
+  EXPECT_EQ(path_from_header("C%3A%5C%C3%9Cber.pdf").value_or("(refused)"), "C:\\\u00dcber.pdf");
+  EXPECT_EQ(test::failure(path_from_header("C:\\Docs\\\xc3\x9c" "ber.pdf")), "failed to convert header to a str");
 }
 
 }  // namespace
