@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "host/core/bridge_call.h"
 #include "host/core/bridge_request.h"
-#include "host/core/percent_encoding.h"
 #include "host/gtk/app_window.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
@@ -67,9 +67,6 @@ CommandRequest request_without_body(WebKitURISchemeRequest* request) {
       parsed.headers[lower.get()] = value;
     }
   }
-  if (parsed.header("content-type").value_or("").starts_with("application/octet-stream")) {
-    parsed.body_kind = CommandRequest::BodyKind::Bytes;
-  }
   const auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   parsed.read_body = [stream](void* buffer, std::size_t size) -> std::optional<std::size_t> {
     if (!stream) return 0;
@@ -78,13 +75,6 @@ CommandRequest request_without_body(WebKitURISchemeRequest* request) {
     return got;
   };
   return parsed;
-}
-
-// Bodies read whole are read and parsed here, in the order calls came, so
-// the event loop only ever runs handlers.
-SerialQueue& body_queue() {
-  static SerialQueue queue;
-  return queue;
 }
 
 class Bridge final : public SchemeHandler {
@@ -102,56 +92,19 @@ class Bridge final : public SchemeHandler {
   void serve(WebKitURISchemeRequest* request) override {
     auto reply = std::make_shared<SchemeReply>(request);
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
-    const auto target = bridge_target(raw_path ? raw_path : "");
-    if (!target) {
-      reply->reject("unknown bridge request " + percent_decode(raw_path ? raw_path : ""));
-      return;
-    }
     Call call;
     call.request = request_without_body(request);
     const AppWindow* caller = AppWindow::from_web_view(webkit_uri_scheme_request_get_web_view(request));
     call.window = caller ? caller->label() : std::string();
     call.from_app_page = true;  // the guard let only our pages through
-    // Refused calls are answered before their body is read.
-    auto checked = routes_.admit(*target, std::move(call));
-    if (!checked) {
-      reply->fail(checked.error());
-      return;
-    }
-    CommandRequest& parsed = checked->request();
-    // A length declared too large is refused before any of the body is read.
-    if (auto length = check_declared_length(parsed.header("content-length")); !length) {
-      reply->fail(length.error());
-      return;
-    }
-    if (checked->body() == RouteBody::Streamed) {
-      // The route's own worker reads it, piece by piece.
-      if (parsed.header("content-type").value_or("").starts_with("application/json")) {
-        parsed.body_kind = CommandRequest::BodyKind::Json;
-      }
-      checked->run(std::move(reply));
-      return;
-    }
-    body_queue().push([checked = std::move(*checked), reply]() mutable {
-      CommandRequest& request = checked.request();
-      auto body = read_limited(request.read_body);
-      request.read_body = nullptr;
-      if (!body) {
-        reply->fail(body.error());
-        return;
-      }
-      request.body = std::move(*body);
-      if (request.body_kind != CommandRequest::BodyKind::Bytes &&
-          (!request.body.empty() || request.header("content-type").value_or("").starts_with("application/json"))) {
-        request.body_kind = CommandRequest::BodyKind::Json;
-      }
-      if (auto args = checked.take_args(); !args) {
-        reply->fail(args.error());
-        return;
-      }
-      on_event_loop([checked = std::move(checked), reply] { checked.run(reply); });
-    });
+    // Bodies read whole are read and parsed on one worker, in the order
+    // calls came, so the event loop only ever runs handlers.
+    static SerialQueue body_queue;
+    static const BridgeThreads threads{[](Job job) { body_queue.push(std::move(job)); },
+                                       [](Job job) { on_event_loop(std::move(job)); }};
+    serve_bridge_call(routes_, raw_path ? raw_path : "", std::move(call), std::move(reply), threads);
   }
+
 
  private:
   const RouteTable& routes_;

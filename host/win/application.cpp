@@ -108,9 +108,8 @@ class Application {
   }
 
   void start(const WebView2Loader& loader) {
-    std::string error;
-    const auto folders = profile_folders(error);
-    if (!folders) fatal(error);
+    const auto folders = profile_folders();
+    if (!folders) fatal(folders.error().message);
     const auto options = environment_options();
     const auto created = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(
         make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(

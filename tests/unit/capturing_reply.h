@@ -13,8 +13,13 @@ class CapturingReply : public Reply {
  public:
   void resolve(const nlohmann::json& value) override { resolved = value; }
   void reject(const std::string& error) override { rejected = error; }
+  void reject_with_status(int with_status, const std::string& error) override {
+    status = with_status;
+    rejected = error;
+  }
   nlohmann::json resolved;
   std::string rejected;
+  int status = 0;  // of a refusal that carries its own
 };
 
 }  // namespace velira

@@ -853,7 +853,7 @@ TEST_F(SavePdf, NoDescriptorOutlivesASave) {
 
 // ---------------------------------------------------- helpers it relies on
 
-TEST(SavePdfDecoding, PercentDecodeFollowsPart13) {
+TEST(SavePdfDecoding, PercentDecodesEscapesOnly) {
   EXPECT_EQ(percent_decode("C%3A%5CDocs%5Ca%20b.pdf"), "C:\\Docs\\a b.pdf");
   EXPECT_EQ(percent_decode("a%4"), "a%4");
   EXPECT_EQ(percent_decode("a%"), "a%");
