@@ -7,6 +7,7 @@
 #include "host/core/wide_text_windows.h"
 #include "host/win/com_object.h"
 #include "host/win/dark_frame.h"
+#include "host/win/message_window.h"
 #include "host/win/resource_ids.h"
 
 namespace velira {
@@ -21,23 +22,10 @@ constexpr UINT kDestroySoon = WM_APP + 1;
 
 void register_window_class() {
   static const bool registered = [] {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
-      if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      }
-      if (AppWindow* window = AppWindow::from_hwnd(hwnd)) return window->handle_message(hwnd, message, wparam, lparam);
-      return ::DefWindowProcW(hwnd, message, wparam, lparam);
-    };
-    window_class.hInstance = ::GetModuleHandleW(nullptr);
-    window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(VELIRA_APP_ICON));
-    window_class.hIconSm = window_class.hIcon;
-    window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    window_class.lpszClassName = kWindowClass;
-    return ::RegisterClassExW(&window_class) != 0;
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    register_target_class(kWindowClass, ::LoadIconW(instance, MAKEINTRESOURCEW(VELIRA_APP_ICON)),
+                          reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    return true;
   }();
   (void)registered;
 }
@@ -59,7 +47,7 @@ AppWindow* AppWindow::create(const WindowEnvironment& environment, const config:
   ::AdjustWindowRectExForDpi(&frame, style, FALSE, 0, dpi);
   const HWND hwnd = ::CreateWindowExW(0, kWindowClass, wide(settings.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                                       frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                      ::GetModuleHandleW(nullptr), self);
+                                      ::GetModuleHandleW(nullptr), static_cast<MessageTarget*>(self));
   if (!hwnd) {
     delete self;
     return nullptr;
@@ -72,9 +60,7 @@ AppWindow* AppWindow::create(const WindowEnvironment& environment, const config:
   return self;
 }
 
-AppWindow* AppWindow::from_hwnd(HWND hwnd) {
-  return hwnd ? reinterpret_cast<AppWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
-}
+AppWindow* AppWindow::from_hwnd(HWND hwnd) { return dynamic_cast<AppWindow*>(message_target(hwnd)); }
 
 void AppWindow::create_web_view(const WindowEnvironment& environment, const std::string& url) {
   const HWND hwnd = hwnd_;
@@ -241,7 +227,7 @@ LRESULT AppWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       if (closed_) closed_(*this);
       return 0;
     case WM_NCDESTROY:
-      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      forget_message_target(hwnd);
       delete this;
       return 0;
     default:

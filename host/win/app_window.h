@@ -15,6 +15,7 @@
 #include "config/app_config.h"
 #include "host/core/page_recovery.h"
 #include "host/win/com_ptr.h"
+#include "host/win/message_window.h"
 
 namespace velira {
 
@@ -32,7 +33,7 @@ struct WindowEnvironment {
   std::function<void(AppWindow&)> closed;  // the window is going away
 };
 
-class AppWindow {
+class AppWindow final : public MessageTarget {
  public:
   // The window lives until its HWND is destroyed, and frees itself then;
   // null when Windows could not make it.
@@ -60,7 +61,7 @@ class AppWindow {
 
   static AppWindow* from_hwnd(HWND hwnd);
   // The window procedure's work for this window.
-  LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
   explicit AppWindow(const config::WindowSettings& settings) : label_(settings.label) {}
