@@ -63,6 +63,8 @@ add_executable(velira-pdf WIN32
   host/win/web_resources.cpp
   host/win/dark_frame.cpp
   host/win/page_recovery.cpp
+  host/win/routes.cpp
+  host/win/serial_worker.cpp
   ${VELIRA_BRIDGE_SOURCE}
   ${CMAKE_BINARY_DIR}/velira-pdf.rc
 )

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "config/app_config.h"
-#include "host/core/call_args.h"
+#include "host/core/caller_routes.h"
 #include "host/core/page_recovery.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
@@ -78,23 +78,9 @@ void watch_page_process(AppWindow& window) {
 }
 
 void add_recovery_operations(RouteTable& routes, const WindowRegistry& windows) {
-  // What the page has now; a refused state leaves the kept one as it was.
-  add_window_route(routes, windows, "recovery.keep", [](AppWindow& caller, const Call& call, ReplyPtr reply) {
-    ArgReader args("recovery.keep", call.args);
-    const auto* state = args.find("state");
-    if (!state) {
-      reply->reject(args.error("state is missing"));
-      return;
-    }
-    if (auto kept = recovery_of(caller.web_view()).keep(*state); !kept) {
-      reply->reject(args.error(kept.error().message));
-      return;
-    }
-    reply->resolve(nullptr);
-  });
-  add_window_route(routes, windows, "recovery.restore", [](AppWindow& caller, const Call&, ReplyPtr reply) {
-    reply->resolve(recovery_of(caller.web_view()).restore());
-  });
+  add_recovery_routes<AppWindow>(
+      routes, [&windows](std::string_view label) { return windows.find(label); },
+      [](AppWindow& window) -> PageRecovery& { return recovery_of(window.web_view()); });
 }
 
 }  // namespace velira

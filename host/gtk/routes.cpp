@@ -1,136 +1,23 @@
 #include "host/gtk/routes.h"
 
 #include "config/app_config.h"
-#include "host/core/bridge_request.h"
-#include "host/core/call_args.h"
-#include "host/core/local_files.h"
-#include "host/core/save_parts.h"
-#include "host/gtk/guarded.h"
+#include "host/core/caller_routes.h"
+#include "host/core/common_routes.h"
 #include "host/gtk/serial_queue.h"
 
 namespace velira {
 
 void add_window_route(RouteTable& routes, const WindowRegistry& windows, std::string name, WindowHandler handler) {
-  routes.add_operation(name, [&windows, name, handler = std::move(handler)](const Call& call, ReplyPtr reply) {
-    AppWindow* caller = windows.find(call.window);
-    if (!caller) {
-      reply->reject(name + ": the calling window is gone");
-      return;
-    }
-    handler(*caller, call, std::move(reply));
-  });
+  add_caller_route<AppWindow>(
+      routes, [&windows](std::string_view label) { return windows.find(label); }, std::move(name), std::move(handler));
 }
 
 namespace {
 
-SerialQueue& save_queue() {
-  static SerialQueue queue;
-  return queue;
-}
-
-// Saves whose parts are still due.
-SaveParts& save_parts() {
-  static SaveParts parts;
-  return parts;
-}
-
-// Looking files up can block (a hung network mount): a worker answers.
-SerialQueue& lookup_queue() {
-  static SerialQueue queue;
-  return queue;
-}
-
-void add_file_operations(RouteTable& routes, const PathGrants& grants) {
-  // Whether a save to `target` would replace the file read as `open`; only
-  // for paths the user handed over or picked.
-  routes.add_operation("file.same", [&grants](const Call& call, ReplyPtr reply) {
-    ArgReader args("file.same", call.args);
-    const std::string target = args.required_string("target", true);
-    const std::string open = args.required_string("open", true);
-    if (!args.ok()) {
-      reply->reject(args.error("target and open must be non-empty strings"));
-      return;
-    }
-    for (const auto& path : {target, open}) {
-      if (!grants.may_read(path)) {
-        reply->reject("file.same: " + path + " was not opened or chosen by the user");
-        return;
-      }
-    }
-    lookup_queue().push([target, open, reply] { reply->resolve(replaces_same_file(target, open)); });
-  });
-  // Which file each path leads to: a key per path (null for a path that
-  // names nothing), equal for two spellings of one file. The tab list asks
-  // once for all its paths instead of comparing them two by two.
-  routes.add_operation("file.identities", [&grants](const Call& call, ReplyPtr reply) {
-    ArgReader args("file.identities", call.args);
-    auto paths = args.string_list("paths");
-    if (!args.ok()) {
-      reply->reject(args.error("paths must be a list of strings"));
-      return;
-    }
-    for (const auto& path : paths) {
-      if (!grants.may_read(path)) {
-        reply->reject("file.identities: " + path + " was not opened or chosen by the user");
-        return;
-      }
-    }
-    lookup_queue().push([paths = std::move(paths), reply] {
-      auto keys = nlohmann::json::array();
-      for (const auto& path : paths) {
-        const auto key = file_identity(path);
-        keys.push_back(key ? nlohmann::json(*key) : nlohmann::json(nullptr));
-      }
-      reply->resolve(std::move(keys));
-    });
-  });
-}
-
-void add_event_operations(RouteTable& routes, const WindowRegistry& windows) {
-  // Events go to every page; the page keeps its own listener list, so the
-  // host only has to say whether listening is allowed.
-  const auto acknowledge = [](const Call&, ReplyPtr reply) { reply->resolve(nullptr); };
-  routes.add_operation("event.listen", acknowledge);
-  routes.add_operation("event.unlisten", acknowledge);
-  routes.add_operation("event.emit", [&windows](const Call& call, ReplyPtr reply) {
-    ArgReader args("event.emit", call.args);
-    const std::string event = args.required_string("event", true);
-    if (!args.ok()) {
-      reply->reject(args.error("event must be a non-empty string"));
-      return;
-    }
-    // The host's own events (close requests, drops) come from the host only.
-    if (event.starts_with("velira:")) {
-      reply->reject(args.error(event + " is the host's own event"));
-      return;
-    }
-    const auto* payload = args.find("payload");
-    windows.emit(event, payload ? *payload : nlohmann::json(nullptr));
-    reply->resolve(nullptr);
-  });
-}
-
-void add_commands(RouteTable& routes, const RouteContext& context) {
-  add_pending_files_command(routes, context.pending);
-  // Writes only where the Save dialog pointed, streaming the body to disk
-  // off the event loop; saves run one at a time, in the order they came,
-  // a large file in parts of at most the bridge's body limit.
-  routes.add_command(
-      "save_pdf",
-      [&grants = context.grants, &held = context.held](const Call& call, ReplyPtr reply) {
-        save_queue().push([&grants, &held, request = call.request, reply] {
-          const auto answer = save_parts().run(request, grants, held, kMaxBodyBytes);
-          if (answer) {
-            reply->resolve(*answer);
-          } else {
-            reply->fail(answer.error());
-          }
-        });
-      },
-      RouteBody::Streamed);
+void add_about_command(RouteTable& routes, const WindowRegistry& windows) {
   // On the event loop, where windows are made: focus the About window, or
   // create it; the reply comes once it exists.
-  routes.add_command("show_about", [&windows = context.windows](const Call&, ReplyPtr reply) {
+  routes.add_command("show_about", [&windows](const Call&, ReplyPtr reply) {
     if (AppWindow* about = windows.find(config::about_window().label)) {
       about->focus();
     } else {
@@ -140,38 +27,23 @@ void add_commands(RouteTable& routes, const RouteContext& context) {
   });
 }
 
-// Tests open fixture files the user never picked: under --automation only,
-// they grant them first.
-void add_test_operations(RouteTable& routes, PathGrants& grants) {
-  routes.add_operation("test.grant_paths", [&grants](const Call& call, ReplyPtr reply) {
-    ArgReader args("test.grant_paths", call.args);
-    const auto granted = args.string_list("paths");
-    const bool write = args.boolean("write");
-    if (!args.ok()) {
-      reply->reject(args.error("paths must be a list of strings, write true or false"));
-      return;
-    }
-    if (write) {
-      grants.grant_write(granted);
-    } else {
-      grants.grant_read(granted);
-    }
-    reply->resolve(nullptr);
-  });
-}
-
 }  // namespace
 
 void register_routes(RouteTable& routes, const RouteContext& context) {
-  add_commands(routes, context);
-  routes.add_operation("app.version", [](const Call&, ReplyPtr reply) { reply->resolve(std::string(config::kVersion)); });
-  add_event_operations(routes, context.windows);
+  // Saves and look-ups block on the file system: each has a worker.
+  static SerialQueue save_queue;
+  static SerialQueue lookup_queue;
+  add_common_routes(routes, CommonRouteContext{context.pending, context.grants, context.held, context.automation,
+                                               [](Job job) { save_queue.push(std::move(job)); },
+                                               [](Job job) { lookup_queue.push(std::move(job)); }});
+  add_about_command(routes, context.windows);
+  add_event_emit(routes, [&windows = context.windows](std::string_view event, const nlohmann::json& payload) {
+    windows.emit(event, payload);
+  });
   add_window_operations(routes, context.windows);
   add_dialog_operations(routes, context.windows, context.grants);
-  add_file_operations(routes, context.grants);
   add_opener_operations(routes, context.windows);
   add_recovery_operations(routes, context.windows);
-  if (context.automation) add_test_operations(routes, context.grants);
 }
 
 }  // namespace velira

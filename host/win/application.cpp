@@ -29,6 +29,8 @@
 #include "host/win/console_output.h"
 #include "host/win/message_window.h"
 #include "host/win/page_recovery.h"
+#include "host/win/routes.h"
+#include "host/win/serial_worker.h"
 #include "host/win/single_instance.h"
 #include "host/win/ui_thread.h"
 #include "host/win/web_resources.h"
@@ -71,6 +73,13 @@ class Application {
   Application(const Context& context, std::vector<std::string> first_paths, HostOptions options)
       : context_(context), options_(options), pending_(first_paths) {
     grants_.grant_read(first_paths);
+    register_routes(routes_,
+                    CommonRouteContext{pending_, grants_, held_, options.automation,
+                                       [this](Job job) { save_worker_.push(std::move(job)); },
+                                       [this](Job job) { lookup_worker_.push(std::move(job)); }},
+                    WindowRoutes{[this](std::string_view label) { return find(label); },
+                                 [this](std::string_view event, const nlohmann::json& payload) { emit(event, payload); },
+                                 [this] { show_about(); }});
   }
 
   // Runs the message loop until the last window is gone.
@@ -123,7 +132,8 @@ class Application {
               environment_.closed = [this](AppWindow& window) { on_window_closed(window); };
               environment_.attachments = {
                   [this](AppWindow& window) {
-                    serve_app_schemes(window, environment_.web_environment.get(), context_.bundle, grants_, held_);
+                    serve_app_schemes(window, environment_.web_environment.get(),
+                                      SchemeSources{context_.bundle, grants_, held_, routes_, bridge_threads_});
                   },
                   watch_page_process,
               };
@@ -151,6 +161,14 @@ class Application {
   void on_window_closed(AppWindow& window) {
     windows_.erase(window.label());
     if (windows_.empty()) ::PostQuitMessage(EXIT_SUCCESS);
+  }
+
+  void show_about() {
+    if (AppWindow* about = find(config::about_window().label)) {
+      about->restore_and_focus();
+    } else {
+      open(config::about_window());
+    }
   }
 
   void emit(std::string_view event, const nlohmann::json& payload) {
@@ -187,6 +205,13 @@ class Application {
   PendingFiles pending_;
   PathGrants grants_;
   HeldVersions held_;
+  SerialWorker save_worker_;
+  SerialWorker lookup_worker_;
+  SerialWorker body_worker_;
+  // Bodies are read in call order off the UI thread; handlers run on it.
+  const BridgeThreads bridge_threads_{[this](Job job) { body_worker_.push(std::move(job)); },
+                                      [](Job job) { on_ui_thread(std::move(job)); }};
+  RouteTable routes_;
   WindowEnvironment environment_;
   std::map<std::string, AppWindow*, std::less<>> windows_;
 };

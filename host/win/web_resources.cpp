@@ -3,12 +3,14 @@
 #include <shlwapi.h>
 
 #include <memory>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <thread>
 #include <variant>
 
 #include "config/app_config.h"
+#include "host/core/bridge_request.h"
 #include "host/core/scheme_answers.h"
 #include "host/core/wide_text_windows.h"
 #include "host/win/com_object.h"
@@ -94,6 +96,16 @@ const wchar_t* reason_phrase(int status) {
   }
 }
 
+constexpr std::string_view kBridgeMethods = "POST";
+
+SchemeRules bridge_rules() {
+  return SchemeRules{kBridgeMethods, true, "the host bridge answers the application's own pages only",
+                     [](int status, const std::string& text) {
+                       return SchemeAnswer::text(status, "application/json", rejected_body(text),
+                                                 cors_headers(kBridgeMethods));
+                     }};
+}
+
 void respond(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
              SchemeAnswer answer) {
   ComPtr<IStream> content;
@@ -110,27 +122,103 @@ void respond(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequ
   }
 }
 
+// The bridge's answer, given once from any thread, sent from the UI thread.
+class WebViewReply final : public Reply {
+ public:
+  WebViewReply(ComPtr<ICoreWebView2Environment> environment, ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+               ComPtr<ICoreWebView2Deferral> deferral)
+      : environment_(std::move(environment)), args_(std::move(args)), deferral_(std::move(deferral)) {}
+  ~WebViewReply() override {
+    if (deferral_) finish(500, "the host dropped the request without an answer");
+  }
+
+  void resolve(const nlohmann::json& value) override { finish(200, resolved_body(value)); }
+  void reject(const std::string& error) override { finish(400, rejected_body(error)); }
+  void reject_with_status(int status, const std::string& error) override { finish(status, rejected_body(error)); }
+
+ private:
+  void finish(int status, std::string body) {
+    if (!deferral_) return;
+    on_ui_thread([environment = environment_, args = std::move(args_), deferral = std::move(deferral_), status,
+                  body = std::move(body)]() mutable {
+      respond(environment.get(), args.get(),
+              SchemeAnswer::text(status, "application/json", std::move(body), cors_headers(kBridgeMethods)));
+      deferral->Complete();
+    });
+  }
+
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_;
+  ComPtr<ICoreWebView2Deferral> deferral_;
+};
+
+// The request's headers, lower-cased, and its body (WebView2 hands it over
+// whole, as a stream already in memory).
+CommandRequest command_request(const Request& request, ICoreWebView2WebResourceRequestedEventArgs* args) {
+  CommandRequest parsed;
+  ComPtr<ICoreWebView2HttpHeadersCollectionIterator> headers;
+  if (request.headers && SUCCEEDED(request.headers->GetIterator(headers.put()))) {
+    BOOL has = FALSE;
+    while (SUCCEEDED(headers->get_HasCurrentHeader(&has)) && has) {
+      LPWSTR name = nullptr;
+      LPWSTR value = nullptr;
+      if (SUCCEEDED(headers->GetCurrentHeader(&name, &value))) {
+        auto key = text_of(name).value_or(std::string());
+        for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        parsed.headers[key] = text_of(value).value_or(std::string());
+      }
+      BOOL more = FALSE;
+      if (FAILED(headers->MoveNext(&more)) || !more) break;
+    }
+  }
+  ComPtr<ICoreWebView2WebResourceRequest> source;
+  ComPtr<IStream> body;
+  if (SUCCEEDED(args->get_Request(source.put())) && source) source->get_Content(body.put());
+  parsed.read_body = [body](void* buffer, std::size_t size) -> std::optional<std::size_t> {
+    if (!body) return 0;
+    ULONG got = 0;
+    const HRESULT result = body->Read(buffer, static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30)), &got);
+    if (FAILED(result)) return std::nullopt;
+    return got;
+  };
+  return parsed;
+}
+
 class SchemeServer : public std::enable_shared_from_this<SchemeServer> {
  public:
-  SchemeServer(ICoreWebView2Environment* environment, const Bundle& bundle, const PathGrants& grants,
-               HeldVersions& held)
+  SchemeServer(ICoreWebView2Environment* environment, const SchemeSources& sources)
       : environment_(ComPtr<ICoreWebView2Environment>::retain(environment)),
-        bundle_(bundle),
-        grants_(grants),
-        held_(held) {}
+        bundle_(sources.bundle),
+        grants_(sources.grants),
+        held_(sources.held),
+        routes_(sources.routes),
+        bridge_threads_(sources.bridge_threads) {}
 
-  void serve(ICoreWebView2* view, ICoreWebView2WebResourceRequestedEventArgs* args) {
+  void serve(AppWindow& window, ICoreWebView2WebResourceRequestedEventArgs* args) {
     const auto request = read_request(args);
     if (!request) return;
     const std::string_view scheme = scheme_of(request->url);
     const bool files = scheme == config::kLocalFileScheme;
-    if (!files && scheme != config::kAppScheme) return;  // not ours: the bridge's or the web's
-    const SchemeRules rules = files ? local_file_rules() : app_asset_rules();
-    if (auto refused = guard_answer(rules, request->method, from_app_page(view))) {
+    const bool bridge = scheme == config::kCommandScheme;
+    if (!files && !bridge && scheme != config::kAppScheme) return;  // not ours: the web's
+    const SchemeRules rules = files ? local_file_rules() : bridge ? bridge_rules() : app_asset_rules();
+    if (auto refused = guard_answer(rules, request->method, from_app_page(window.web_view()))) {
       respond(environment_.get(), args, std::move(*refused));
       return;
     }
     const std::string path = url_path(request->url);
+    if (bridge) {
+      ComPtr<ICoreWebView2Deferral> deferral;
+      if (FAILED(args->GetDeferral(deferral.put()))) return;
+      auto reply = std::make_shared<WebViewReply>(environment_, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args),
+                                                  std::move(deferral));
+      Call call;
+      call.request = command_request(*request, args);
+      call.window = window.label();
+      call.from_app_page = true;  // the guard let only our pages through
+      serve_bridge_call(routes_, path, std::move(call), std::move(reply), bridge_threads_);
+      return;
+    }
     if (!files) {
       respond(environment_.get(), args, app_asset_answer(bundle_, path));
       return;
@@ -162,25 +250,27 @@ class SchemeServer : public std::enable_shared_from_this<SchemeServer> {
   const Bundle& bundle_;
   const PathGrants& grants_;
   HeldVersions& held_;
+  const RouteTable& routes_;
+  const BridgeThreads& bridge_threads_;
 };
 
 }  // namespace
 
-void serve_app_schemes(AppWindow& window, ICoreWebView2Environment* environment, const Bundle& bundle,
-                       const PathGrants& grants, HeldVersions& held) {
+void serve_app_schemes(AppWindow& window, ICoreWebView2Environment* environment, const SchemeSources& sources) {
   ICoreWebView2* view = window.web_view();
-  for (const auto scheme : {config::kAppScheme, config::kLocalFileScheme}) {
+  for (const auto scheme : {config::kAppScheme, config::kLocalFileScheme, config::kCommandScheme}) {
     view->AddWebResourceRequestedFilter(wide(std::string(scheme) + "://*").c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   }
   // One server per window, living as long as the event handler that holds it.
-  auto server = std::make_shared<SchemeServer>(environment, bundle, grants, held);
+  auto server = std::make_shared<SchemeServer>(environment, sources);
+  const HWND hwnd = window.hwnd();
   EventRegistrationToken token{};
   view->add_WebResourceRequested(
       ComPtr<ICoreWebView2WebResourceRequestedEventHandler>::adopt(
           make_callback<ICoreWebView2WebResourceRequestedEventHandler>(
               IID_ICoreWebView2WebResourceRequestedEventHandler,
-              [server](ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
-                server->serve(sender, args);
+              [server, hwnd](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+                if (AppWindow* target = AppWindow::from_hwnd(hwnd)) server->serve(*target, args);
                 return S_OK;
               }))
           .get(),
