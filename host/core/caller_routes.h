@@ -32,6 +32,29 @@ void add_caller_route(RouteTable& routes, WindowFinder<Window> find, std::string
   });
 }
 
+// window.set_title { title } and window.destroy, the two window operations
+// the pages use, on the calling window.
+template <typename Window>
+void add_window_routes(RouteTable& routes, WindowFinder<Window> find,
+                       std::function<void(Window&, const std::string& title)> set_title,
+                       std::function<void(Window&)> destroy_soon) {
+  add_caller_route<Window>(routes, find, "window.set_title", [set_title](Window& caller, const Call& call, ReplyPtr reply) {
+    ArgReader args("window.set_title", call.args);
+    const std::string title = args.required_string("title");
+    if (!args.ok()) {
+      reply->reject(args.error("title must be a string"));
+      return;
+    }
+    set_title(caller, title);
+    reply->resolve(nullptr);
+  });
+  // No close request: the page has decided already.
+  add_caller_route<Window>(routes, find, "window.destroy", [destroy_soon](Window& caller, const Call&, ReplyPtr reply) {
+    reply->resolve(nullptr);
+    destroy_soon(caller);
+  });
+}
+
 // recovery.keep { state } and recovery.restore, for the calling window's page.
 template <typename Window>
 void add_recovery_routes(RouteTable& routes, WindowFinder<Window> find,
