@@ -58,7 +58,7 @@ TEST(WindowsLaunchPaths, FromAWideCommandLine) {
       L"file://srv/share/a.pdf file:///D:/Caf%C3%A9/%E6%96%87%E6%9B%B8.pdf https://example.com/a.pdf "
       L"\\\\srv\\share\\b.pdf");
   const auto launch = paths_from_args(split.arguments, "C:\\elsewhere", PathRule::Windows);
-  EXPECT_EQ(launch.paths, (Strings{"a.pdf", "C:\\Users\\\u00c5sa\\\u00fcber.pdf", "C:\\My Files\\a.pdf", "C:\\a.pdf",
+  EXPECT_EQ(launch.paths, (Strings{"C:\\elsewhere\\a.pdf", "C:\\Users\\\u00c5sa\\\u00fcber.pdf", "C:\\My Files\\a.pdf", "C:\\a.pdf",
                                    "\\\\srv\\share\\a.pdf", "D:\\Caf\u00e9\\\u6587\u66f8.pdf",
                                    "https://example.com/a.pdf", "\\\\srv\\share\\b.pdf"}));
   EXPECT_TRUE(launch.dropped.empty());
