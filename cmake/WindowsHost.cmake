@@ -64,6 +64,7 @@ add_executable(velira-pdf WIN32
   host/win/dark_frame.cpp
   host/win/page_recovery.cpp
   host/win/routes.cpp
+  host/win/opener.cpp
   host/win/serial_worker.cpp
   ${VELIRA_BRIDGE_SOURCE}
   ${CMAKE_BINARY_DIR}/velira-pdf.rc

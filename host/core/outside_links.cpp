@@ -81,4 +81,16 @@ Status check_outside_link(std::string_view url) {
   return {};
 }
 
+Result<std::string> outside_link_from_args(const nlohmann::json& args) {
+  const auto url = args.is_object() ? args.find("url") : args.end();
+  const bool text = url != args.end() && url->is_string();
+  const std::string address = text ? url->get<std::string>() : std::string();
+  const Status allowed = text ? check_outside_link(address) : Status(Error{"it is not a string"});
+  if (!allowed) {
+    const std::string shown = url != args.end() && !text ? url->dump() : address;
+    return Error{"Not allowed to open url " + shown + ": " + allowed.error().message};
+  }
+  return address;
+}
+
 }  // namespace velira

@@ -3,7 +3,10 @@
 // web (http, https) and e-mail (mailto) addresses a page asks for, and
 // nothing that could show the user one address and open another.
 
+#include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "host/core/result.h"
 
@@ -17,5 +20,9 @@ namespace velira {
 // addresses whose fields would attach a file (attach=, attachment=, ...,
 // their names in any case, percent-encoded or not).
 Status check_outside_link(std::string_view url);
+
+// The address of an opener.open_url call ({ url }), or the text the page
+// hears when it may not be opened: "Not allowed to open url <url>: <why>".
+Result<std::string> outside_link_from_args(const nlohmann::json& args);
 
 }  // namespace velira

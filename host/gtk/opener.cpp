@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "host/core/call_args.h"
 #include "host/core/outside_links.h"
 #include "host/gtk/guarded.h"
 #include "host/gtk/owned.h"
@@ -14,7 +13,6 @@ namespace velira {
 
 namespace {
 
-using nlohmann::json;
 
 // Hands `uri` to the desktop's default handler for its scheme or type; the
 // reply comes when the handler has been started (or could not be).
@@ -40,16 +38,12 @@ void launch(AppWindow& caller, const std::string& uri, ReplyPtr reply) {
 }
 
 void open_url(AppWindow& caller, const Call& call, ReplyPtr reply) {
-  ArgReader args("opener.open_url", call.args);
-  const auto* url = args.find("url");
-  const std::string text = url && url->is_string() ? url->get<std::string>() : std::string();
-  const auto allowed = url && url->is_string() ? check_outside_link(text) : Status(Error{"it is not a string"});
-  if (!allowed) {
-    reply->reject("Not allowed to open url " + (url && !url->is_string() ? url->dump() : text) + ": " +
-                  allowed.error().message);
+  auto url = outside_link_from_args(call.args);
+  if (!url) {
+    reply->reject(url.error().message);
     return;
   }
-  launch(caller, text, std::move(reply));
+  launch(caller, *url, std::move(reply));
 }
 
 }  // namespace

@@ -72,5 +72,14 @@ TEST(OutsideLinks, WebAndMailAddressesOpenTheRestIsRefusedWithAReason) {
   }
 }
 
+TEST(OutsideLinkFromArgs, TheAddressOrWhatThePageIsTold) {
+  EXPECT_EQ(*outside_link_from_args({{"url", "https://example.com/"}}), "https://example.com/");
+  EXPECT_EQ(outside_link_from_args({{"url", "file:///etc/passwd"}}).error().message.rfind("Not allowed to open url file:///etc/passwd: ", 0),
+            0u);
+  EXPECT_EQ(outside_link_from_args({{"url", 7}}).error().message, "Not allowed to open url 7: it is not a string");
+  EXPECT_EQ(outside_link_from_args(nlohmann::json::object()).error().message,
+            "Not allowed to open url : it is not a string");
+}
+
 }  // namespace
 }  // namespace velira
