@@ -80,7 +80,8 @@ export const PDFViewerApplication = {
   downloadManager: null,
   loadingBar: null,
   // What the page module shares with the viewer's modules (velira.js sets
-  // it before the viewer starts): { saveAttachment }. Null: the viewer alone.
+  // it before the viewer starts): { saveAttachment, reportSaveFailure }.
+  // Null: the viewer alone.
   services: null,
   // The version of the file the document was read from (the local-file
   // scheme's entity tag), or null: a save over the file must find it unchanged.
@@ -93,7 +94,12 @@ export const PDFViewerApplication = {
   _docFilename: "",
   _contentLength: null,
   _saveInProgress: false,
-  _storageModified: false,
+  _unsaved: false,
+  // Counts the changes the annotation storage announced (it tells of the
+  // first one after each save or discard); a save notes the count when it
+  // takes the storage's data, null when no save runs.
+  _changeCount: 0,
+  _changesInSave: null,
   _editorUIManager: null,
   _initialViewSet: false,
   _openGeneration: 0,
@@ -111,17 +117,18 @@ export const PDFViewerApplication = {
   // loaded or last saved; the page module hears every change of it
   // ("veliraannotationschanged").
   get annotationsModified() {
-    return this._storageModified;
+    return this._unsaved;
   },
   _setAnnotationsModified(value) {
-    if (this._storageModified === value) return;
-    this._storageModified = value;
+    if (this._unsaved === value) return;
+    this._unsaved = value;
     this.eventBus?.dispatch("veliraannotationschanged", { source: this, modified: value });
   },
 
-  // The changes are in a file now (the page's save wrote them).
+  // The changes are in a file now (the page's save wrote them), unless some
+  // were made after the save took the storage's data: those stay unsaved.
   markAnnotationsSaved() {
-    this._setAnnotationsModified(false);
+    if (this._changesInSave === null || this._changesInSave === this._changeCount) this._setAnnotationsModified(false);
   },
 
   // The user chose to lose the changes: the document closes or reloads next.
@@ -425,10 +432,15 @@ export const PDFViewerApplication = {
     this._setAnnotationsModified(false);
     const { annotationStorage } = pdfDocument;
     annotationStorage.onSetModified = () => {
-      if (this.pdfDocument === pdfDocument) this._setAnnotationsModified(true);
+      if (this.pdfDocument !== pdfDocument) return;
+      this._changeCount++;
+      this._setAnnotationsModified(true);
     };
+    // The engine resets the storage's mark when it serialises, before the
+    // bytes are written anywhere: only a storage left empty has nothing to
+    // save. Saves and discards clear the mark themselves.
     annotationStorage.onResetModified = () => {
-      if (this.pdfDocument === pdfDocument) this._setAnnotationsModified(false);
+      if (this.pdfDocument === pdfDocument && annotationStorage.size === 0) this._setAnnotationsModified(false);
     };
 
     // PDFViewer hands the document to the find controller once a page is drawn.
@@ -745,7 +757,10 @@ export const PDFViewerApplication = {
     if (!this.downloadManager || this._saveInProgress) return false;
     this._saveInProgress = true;
     const pdfDocument = this.pdfDocument;
-    const hadChanges = this.annotationsModified;
+    // A change from here on is not in the bytes: the storage announces it
+    // anew, and the count tells it apart.
+    pdfDocument.annotationStorage.resetModified();
+    this._changesInSave = this._changeCount;
     try {
       let written;
       if (typeof window.veliraSaveFile === "function") {
@@ -761,19 +776,22 @@ export const PDFViewerApplication = {
         written = true;
       }
       if (written) {
-        // The storage may think itself saved already, from an earlier save
-        // that failed after serialising: it would not say so again.
-        if (this.pdfDocument === pdfDocument) this._setAnnotationsModified(false);
+        if (this.pdfDocument === pdfDocument) this.markAnnotationsSaved();
         this.eventBus.dispatch("veliradocumentsaved", { source: this });
-      } else if (hadChanges && this.pdfDocument === pdfDocument) {
-        // Serialising marked the changes saved; nothing was written.
-        this._setAnnotationsModified(true);
       }
       return written === true;
     } catch (reason) {
       console.error("Error when saving the document:", reason);
+      // The page says why and keeps every change: the file as it was loaded,
+      // written in its place, would pass for a save of them.
+      const report = this.services?.reportSaveFailure;
+      if (report) {
+        report(reason);
+        return false;
+      }
       return await this.download();
     } finally {
+      this._changesInSave = null;
       this._saveInProgress = false;
     }
   },

@@ -27,9 +27,9 @@ export function saveQuestionText(tab, otherDirtyTabs = [], { reloading = false }
 
 // Asks about the viewer's document, shown as `tab`, and acts on the answer:
 // Save runs the save flow (its Save dialog cancelled counts as Cancel),
-// Don't Save drops the changes. True when the caller may go ahead.
-// A box that fails to show leaves the changes to the viewer's own save on
-// close.
+// Don't Save drops the changes. True when the caller may go ahead. A box
+// that fails to show counts as Save: nothing is dropped unless it was
+// written first.
 export async function settleFormChanges(app, tab, otherDirtyTabs = [], question = {}) {
   let answer;
   try {
@@ -39,7 +39,7 @@ export async function settleFormChanges(app, tab, otherDirtyTabs = [], question 
     });
   } catch (error) {
     console.error("Velira PDF: the unsaved changes question failed", error);
-    return true;
+    answer = "save";
   }
   if (answer === "discard") {
     app.discardAnnotationChanges();

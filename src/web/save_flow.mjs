@@ -47,6 +47,12 @@ export function saveFailureText(error) {
   return `Couldn't save the PDF.\n\n${why}${advice}`;
 }
 
+// The viewer could not make the bytes to save, or the Save dialog failed:
+// nothing was written, and the document keeps every change.
+export function reportSaveFailure(error) {
+  showError(`${saveFailureText(error)}\n\nYour changes are kept.`);
+}
+
 const FILE_URL_PREFIX = "velira-file://localhost/";
 
 // The headers that let the host copy the loaded file's bytes ahead of the

@@ -19,7 +19,7 @@ import { installKeyBindings } from "./keyboard.mjs";
 import { installCloseGuard, installHostPaths, overrideViewerOpen } from "./open_flows.mjs";
 import { routeImageInputsToNativeDialog } from "./native_file_inputs.mjs";
 import { installOutlineHooks } from "./outline_panel.mjs";
-import { createSaveFile, savingTab } from "./save_flow.mjs";
+import { createSaveFile, reportSaveFailure, savingTab } from "./save_flow.mjs";
 import { connectTabManager, installReadFailureReport, renderTabBar, updateChrome } from "./tab_manager.mjs";
 import { createTabStrip } from "./tab_strip.mjs";
 
@@ -32,12 +32,14 @@ import { createTabStrip } from "./tab_strip.mjs";
  * @property {(content: Uint8Array, filename: string) => Promise<boolean>} saveAttachment
  *   saves an attachment's bytes to a file the user picks; fulfils with
  *   whether they were written
+ * @property {(error: unknown) => void} reportSaveFailure  tells the user a
+ *   save failed before anything was written and the changes are kept
  */
 
 installAnySignal();
 
 /** @type {PageServices} */
-const services = { viewerApp: PDFViewerApplication, saveAttachment };
+const services = { viewerApp: PDFViewerApplication, saveAttachment, reportSaveFailure };
 PDFViewerApplication.services = services;
 connectTabManager(services);
 

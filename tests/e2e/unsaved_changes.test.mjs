@@ -134,20 +134,69 @@ describe("unsaved form changes", () => {
     assert.equal((await app.launchAgain([file("locked.pdf")])).code, 0);
     await fillField("Kept", "locked.pdf");
     await recordDialogs(app);
+    const keptAfter = async (what) => {
+      await pause(500);
+      assert.equal(await fieldShown(), "Kept", `${what}: the field still shows the value`);
+      assert.equal(await stillPending(), true, `${what}: still unsaved`);
+      assert.equal(await desktop.xdotool("getwindowname", mainWindow), "* locked.pdf — Velira PDF");
+      assert.ok(fs.readFileSync(file("locked.pdf")).equals(before), `${what}: the file is as it was`);
+    };
     try {
+      // The engine failing to make the bytes writes nothing in their place.
+      await app.run(() => {
+        const { pdfDocument } = PDFViewerApplication;
+        pdfDocument.saveDocument = () => Promise.reject(new Error("the engine failed"));
+      });
+      await saveTo(file("locked.pdf"));
+      await app.waitFor(() => window.__dialogs.length === 1);
+      assert.deepEqual(await messages(), ["Couldn't save the PDF.\n\nthe engine failed\n\nYour changes are kept."]);
+      await keptAfter("the engine's failure");
+      await app.run(() => {
+        const { pdfDocument } = PDFViewerApplication;
+        delete pdfDocument.saveDocument;
+        window.__dialogs.length = 0;
+      });
+
       await saveTo(file("locked.pdf"));
       await app.waitFor(() => window.__dialogs.length === 1);
       assert.deepEqual(await messages(), ["Couldn't save the PDF.\n\nPermission denied (os error 13)"]);
-      await pause(500);
-      assert.equal(await fieldShown(), "Kept", "the field still shows the value");
-      assert.equal(await stillPending(), true, "still unsaved");
-      assert.equal(await desktop.xdotool("getwindowname", mainWindow), "* locked.pdf — Velira PDF");
-      assert.ok(fs.readFileSync(file("locked.pdf")).equals(before));
+      await keptAfter("the write's failure");
 
       fs.chmodSync(file("locked.pdf"), 0o644);
       await savedWithField("locked.pdf", "Kept");
     } finally {
       await restoreSaveDialog();
+    }
+  });
+
+  test("a change made while the tab's own file is being written is not dropped by the reload", async () => {
+    makeDocument(file("slow.pdf"), { pages: 1, form: true });
+    assert.equal((await app.launchAgain([file("slow.pdf")])).code, 0);
+    await fillField("First", "slow.pdf");
+    // The host's write waits until the field has changed again.
+    await app.run(() => {
+      const invoke = (window.__invoke = hostBridge.invoke);
+      window.__releaseWrite = Promise.withResolvers();
+      hostBridge.invoke = async (command, ...rest) => {
+        if (command === "save_pdf") await window.__releaseWrite.promise;
+        return invoke.call(hostBridge, command, ...rest);
+      };
+    });
+    try {
+      await saveTo(file("slow.pdf"));
+      await fillField("Second", "slow.pdf");
+      await app.run(() => window.__releaseWrite.resolve());
+      // The reload asks before it would drop "Second"; Cancel keeps it shown.
+      await answer(await question(), "Escape");
+      assert.equal(fieldValue("slow.pdf"), "First");
+      assert.equal(await fieldShown(), "Second");
+      assert.equal(await stillPending(), true);
+    } finally {
+      await restoreSaveDialog();
+      await app.run(() => {
+        hostBridge.invoke = window.__invoke;
+        PDFViewerApplication.discardAnnotationChanges();
+      });
     }
   });
 

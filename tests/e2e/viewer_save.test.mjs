@@ -9,6 +9,7 @@ import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { App, tempDir } from "../lib/app.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
+import { dialogsSeen, recordDialogs } from "../lib/tabs.mjs";
 import { captureSaves, openFile, takeSaves } from "../lib/viewer.mjs";
 
 describe("saving", () => {
@@ -100,23 +101,33 @@ describe("saving", () => {
     assert.match(outline, /Mine/);
   });
 
-  test("a failed save falls back to download", async () => {
+  test("when the engine cannot make the bytes, the user is told, nothing is written and the field stays unsaved", async () => {
     await openFile(app, form);
-    await typeIntoField("Lost");
+    await typeIntoField("Kept");
+    await recordDialogs(app);
     const events = await app.run(async () => {
       const app = PDFViewerApplication;
+      window.__saveDocument = app.pdfDocument.saveDocument;
       app.pdfDocument.saveDocument = () => Promise.reject(new Error("no bytes"));
       const before = window.__savedEvents;
-      await app.downloadOrSave();
-      return window.__savedEvents - before;
+      const written = await app.downloadOrSave();
+      return { written, saved: window.__savedEvents - before, unsaved: app.annotationsModified };
     });
-    assert.equal(events, 0);
+    assert.deepEqual(events, { written: false, saved: 0, unsaved: true });
+    assert.equal((await takeSaves(app, dir)).length, 0, "the loaded bytes are not written in place of the save");
+    assert.deepEqual(
+      (await dialogsSeen(app)).map(({ text, kind }) => ({ text, kind })),
+      [{ text: "Couldn't save the PDF.\n\nno bytes\n\nYour changes are kept.", kind: "error" }],
+    );
+    // Once the engine can save again, closing writes the kept value.
+    await app.run(() => {
+      const { pdfDocument } = PDFViewerApplication;
+      pdfDocument.saveDocument = window.__saveDocument;
+      return PDFViewerApplication.close();
+    });
     const saves = await takeSaves(app, dir);
     assert.equal(saves.length, 1);
-    assert.ok(fs.readFileSync(saves[0].file).equals(fs.readFileSync(form)));
-    // The field is still unsaved: closing offers the save once more.
-    await app.run(() => PDFViewerApplication.close());
-    assert.equal((await takeSaves(app, dir)).length, 1);
+    assert.equal(fieldValue(saves[0].file), "Kept");
   });
 
   test("Ctrl+S and the Save button start downloadOrSave", async () => {

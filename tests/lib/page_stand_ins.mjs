@@ -5,7 +5,8 @@
 //
 // What a test sets (reset() restores these):
 //   host.target         the Save dialog's answer (null: cancelled)
-//   host.saveAnswer     the three-way question's answer ("save", "discard", "cancel")
+//   host.saveAnswer     the three-way question's answer ("save", "discard", "cancel");
+//                       an Error is thrown instead
 //   host.confirmAnswer  a confirmation's answer; an Error is thrown instead
 //   host.writeError     thrown by the host's save command
 //   host.links          targets the host finds to be the open file under another name
@@ -58,6 +59,7 @@ export function installStandIns({ describeSave = (options) => options.defaultPat
       },
       askToSave: async (text, options) => {
         host.dialogs.push({ text, ...options, buttons: "save_discard_cancel" });
+        if (host.saveAnswer instanceof Error) throw host.saveAnswer;
         return host.saveAnswer;
       },
       confirm: async (text, options) => {

@@ -68,6 +68,10 @@ test("form changes in the open document: one three-way question, which names the
     { answer: "save", writes: false, destroyed: 0 },
     { answer: "save", writes: true, destroyed: 1 },
     { answer: "discard", writes: true, destroyed: 1 },
+    // A question that cannot be shown counts as Save: nothing is dropped
+    // unless it was written.
+    { answer: new Error("no dialog"), writes: false, destroyed: 0 },
+    { answer: new Error("no dialog"), writes: true, destroyed: 1 },
   ];
   for (const { answer, writes, destroyed } of cases) {
     editForm();
