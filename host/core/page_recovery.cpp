@@ -1,5 +1,10 @@
 #include "host/core/page_recovery.h"
 
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace velira {
 
 namespace {
@@ -12,20 +17,69 @@ bool is_index(const nlohmann::json& value) {
 
 bool is_number_or_null(const nlohmann::json& value) { return value.is_null() || value.is_number(); }
 
-Status check_bookmark(const nlohmann::json& edit) {
-  if (!edit.is_object()) return Error{"a bookmark must be an object"};
-  for (const auto& [field, value] : edit.items()) {
-    if (field == "title") {
-      if (!value.is_string()) return Error{"a bookmark's title must be a string"};
-    } else if (field == "pageIndex") {
-      if (!is_index(value)) return Error{"a bookmark's pageIndex must be a whole number from 0"};
-    } else if (field == "left" || field == "top") {
-      if (!is_number_or_null(value)) return Error{"a bookmark's left and top must be numbers or null"};
+bool is_ref(const nlohmann::json& value) {
+  if (!value.is_string()) return false;
+  const auto& text = value.get_ref<const std::string&>();
+  return text.size() >= 2 && text.size() <= 4096 && (text[0] == 'p' || text[0] == 'n');
+}
+
+// A view an edit points at: { pageIndex, left, top, zoom }, the last three
+// numbers or null.
+bool is_view(const nlohmann::json& value) {
+  if (!value.is_object()) return false;
+  for (const auto& [field, entry] : value.items()) {
+    if (field == "pageIndex") {
+      if (!is_index(entry)) return false;
+    } else if (field == "left" || field == "top" || field == "zoom") {
+      if (!is_number_or_null(entry)) return false;
     } else {
-      return Error{"a bookmark has no field " + field};
+      return false;
     }
   }
-  if (!edit.contains("pageIndex")) return Error{"a bookmark needs its pageIndex"};
+  return value.contains("pageIndex");
+}
+
+// One bookmark edit (the page's bookmark_edits.mjs): its kind and the
+// fields of that kind, each of its type.
+Status check_edit(const nlohmann::json& edit) {
+  const Error wrong{"a bookmark edit must be an add, rename, move, point or delete with its fields"};
+  if (!edit.is_object()) return wrong;
+  const auto op = edit.find("op");
+  if (op == edit.end() || !op->is_string() || !edit.contains("ref") || !is_ref(edit["ref"])) return wrong;
+  const auto& kind = op->get_ref<const std::string&>();
+  const auto ref_or_top = [](const nlohmann::json& value) { return value.is_null() || is_ref(value); };
+  const auto view_or_null = [](const nlohmann::json& value) { return value.is_null() || is_view(value); };
+  using Check = bool (*)(const nlohmann::json&);
+  std::vector<std::pair<std::string_view, std::function<bool(const nlohmann::json&)>>> fields;
+  if (kind == "add") {
+    fields = {{"title", [](const nlohmann::json& v) { return v.is_string(); }}, {"dest", view_or_null},
+              {"parent", ref_or_top}, {"index", static_cast<Check>(is_index)}};
+  } else if (kind == "rename") {
+    fields = {{"from", [](const nlohmann::json& v) { return v.is_string(); }},
+              {"to", [](const nlohmann::json& v) { return v.is_string(); }}};
+  } else if (kind == "move") {
+    fields = {{"fromParent", ref_or_top}, {"fromIndex", static_cast<Check>(is_index)},
+              {"toParent", ref_or_top}, {"toIndex", static_cast<Check>(is_index)}};
+  } else if (kind == "point") {
+    fields = {{"from", view_or_null}, {"to", static_cast<Check>(is_view)}};
+  } else if (kind == "delete") {
+    fields = {{"parent", ref_or_top}, {"index", static_cast<Check>(is_index)}};
+  } else {
+    return wrong;
+  }
+  if (edit.size() != fields.size() + 2) return wrong;
+  for (const auto& [name, valid] : fields) {
+    const auto value = edit.find(std::string{name});
+    if (value == edit.end() || !valid(*value)) return wrong;
+  }
+  return {};
+}
+
+Status check_edits(const nlohmann::json& edits, std::string_view field) {
+  if (!edits.is_array()) return Error{"a tab's " + std::string{field} + " must be a list"};
+  for (const auto& edit : edits) {
+    if (auto checked = check_edit(edit); !checked) return checked;
+  }
   return {};
 }
 
@@ -37,18 +91,11 @@ Status check_tab(const nlohmann::json& tab) {
   }
   for (const auto& [field, value] : tab.items()) {
     if (field == "path") continue;
-    if (field == "bookmarks") {
-      if (!value.is_array()) return Error{"a tab's bookmarks must be a list"};
-      for (const auto& edit : value) {
-        if (auto checked = check_bookmark(edit); !checked) return checked;
-      }
-    } else if (field == "deletedOutline") {
-      if (!value.is_array()) return Error{"a tab's deletedOutline must be a list of index paths"};
-      for (const auto& outline_path : value) {
-        if (!outline_path.is_array() || outline_path.empty()) return Error{"a tab's deletedOutline must be a list of index paths"};
-        for (const auto& index : outline_path) {
-          if (!is_index(index)) return Error{"a tab's deletedOutline must be a list of index paths"};
-        }
+    if (field == "outlineEdits" || field == "undoneEdits") {
+      if (auto checked = check_edits(value, field); !checked) return checked;
+    } else if (field == "savedEditCount") {
+      if (!value.is_number_integer() || value.get<std::int64_t>() < -1) {
+        return Error{"a tab's savedEditCount must be a whole number from -1"};
       }
     } else if (field == "bookmarksDirty") {
       if (!value.is_boolean()) return Error{"a tab's bookmarksDirty must be true or false"};

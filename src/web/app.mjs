@@ -721,9 +721,11 @@ export const PDFViewerApplication = {
 
   // ---- saving ----------------------------------------------------------
 
-  get _saveOptions() {
+  // The page module's bookmark edits for the save (window.veliraBookmarks),
+  // or null.
+  async _saveOptions() {
     try {
-      return window.veliraBookmarks?.saveOptions?.() ?? null;
+      return (await window.veliraBookmarks?.saveOptions?.()) ?? null;
     } catch (reason) {
       console.error("Velira PDF: saveOptions failed:", reason);
       return null;
@@ -745,7 +747,7 @@ export const PDFViewerApplication = {
     const { classList } = this.appConfig.appContainer;
     classList.add("wait");
     try {
-      const edited = (this.pdfDocument?.annotationStorage.size ?? 0) > 0 || this._saveOptions !== null;
+      const edited = (this.pdfDocument?.annotationStorage.size ?? 0) > 0 || (await this._saveOptions()) !== null;
       return await (edited ? this.save() : this.download());
     } finally {
       classList.remove("wait");
@@ -767,11 +769,11 @@ export const PDFViewerApplication = {
         // A file read in ranges: the engine returns just the update, and the
         // host puts the loaded file's bytes ahead of it.
         const base = this._appendBase();
-        const options = base ? { ...this._saveOptions, appendOnly: true } : this._saveOptions;
-        const data = await pdfDocument.saveDocument(options);
+        const edits = await this._saveOptions();
+        const data = await pdfDocument.saveDocument(base ? { ...edits, appendOnly: true } : edits);
         written = await window.veliraSaveFile(data, this.filename, base ? { base } : undefined);
       } else {
-        const data = await pdfDocument.saveDocument(this._saveOptions);
+        const data = await pdfDocument.saveDocument(await this._saveOptions());
         this.downloadManager.download(data, this.baseUrl, this.filename);
         written = true;
       }

@@ -1,37 +1,242 @@
-// A tab's bookmark edits as data: bookmarks added for a view of the document
-// and deletion paths into the outline as it was loaded. This module turns
-// them into what the outline panel shows (the loaded outline minus deleted
-// items, plus the added bookmarks), into the path tree that lets every shown
-// row name its item in the loaded outline, and into the save options the
-// engine's save writes into the file. It reads tab records (tab_manager.mjs
-// changes them).
+// A tab's bookmark edits as data. The user edits the document's outline:
+// adds bookmarks for a view, renames, moves, nests, re-points and deletes any
+// item. Each edit is a record kept in the tab (tab_manager.mjs changes
+// them), undone and redone from there, and replayed over the outline as it
+// was loaded into an `EditedOutline`: what the panel shows and what the save
+// options hand to the engine's save, which writes it into the file.
+//
+// Items are named by refs that stay the same across loads of the same bytes:
+// "p" and the item's index path in the loaded outline ("p2.1": the second
+// child of the third top-level item), or "n" and a number for an item the
+// user added. A parent of null is the top level.
 
 /**
- * A bookmark added in a tab: its title and the view it leads to.
- * @typedef {object} BookmarkEdit
- * @property {string} title
+ * A view to go to: a page and a spot on it, the zoom kept when null.
+ * @typedef {object} ViewDest
  * @property {number} pageIndex
  * @property {number|null} left
  * @property {number|null} top
+ * @property {number|null} [zoom]
  */
 
-export const pathKey = (path) => path.join(".");
+/**
+ * One edit, undone by its own fields:
+ *   { op: "add", ref, title, dest, parent, index }
+ *   { op: "rename", ref, from, to }
+ *   { op: "move", ref, fromParent, fromIndex, toParent, toIndex }
+ *   { op: "point", ref, from, to }   from: the ViewDest it replaced, null for the loaded one
+ *   { op: "delete", ref, parent, index }   the item goes with its children
+ * @typedef {object} OutlineEdit
+ */
 
-// The dirty rule: a tab has unsaved bookmark changes while it has edits.
-export function hasEdits({ bookmarks, deletedOutline }) {
-  return (bookmarks?.length ?? 0) > 0 || (deletedOutline?.length ?? 0) > 0;
+export const loadedRef = (path) => `p${path.join(".")}`;
+export const isLoadedRef = (ref) => typeof ref === "string" && ref.startsWith("p");
+const pathOf = (ref) => ref.slice(1).split(".").map(Number);
+
+export const defaultTitle = (pageIndex) => `Page ${pageIndex + 1}`;
+
+const finite = (value) => (typeof value === "number" && Number.isFinite(value) ? value : null);
+
+// A ViewDest with only its own fields, numbers or null.
+export function viewDest({ pageIndex, left = null, top = null, zoom = null }) {
+  return { pageIndex, left: finite(left), top: finite(top), zoom: finite(zoom) };
+}
+
+/**
+ * One item of the edited outline.
+ * @typedef {object} OutlineNode
+ * @property {string} ref
+ * @property {object|null} item  the engine's loaded item; null for an added one
+ * @property {string} title
+ * @property {ViewDest|null} dest  the view it was pointed at (added items,
+ *   re-pointed ones); null: the loaded item's own destination or action
+ * @property {OutlineNode|null} parent
+ * @property {OutlineNode[]} children
+ */
+
+// The outline as loaded with edits applied, which it can also take back.
+export class EditedOutline {
+  /** @type {OutlineNode[]} */ top = [];
+  /** @type {Map<string, OutlineNode>} */ #nodes = new Map();
+
+  // `outline`: the engine's items (getOutline), or null.
+  constructor(outline) {
+    const stack = [{ items: outline ?? [], path: [], parent: null, into: this.top }];
+    while (stack.length) {
+      const { items, path, parent, into } = stack.pop();
+      items.forEach((item, index) => {
+        const itemPath = [...path, index];
+        const node = { ref: loadedRef(itemPath), item, title: item.title ?? "", dest: null, parent, children: [] };
+        this.#nodes.set(node.ref, node);
+        into.push(node);
+        if (item.items?.length) stack.push({ items: item.items, path: itemPath, parent: node, into: node.children });
+      });
+    }
+  }
+
+  node(ref) {
+    return ref === null ? null : (this.#nodes.get(ref) ?? null);
+  }
+
+  siblings(node) {
+    return node.parent ? node.parent.children : this.top;
+  }
+
+  // The children list under `parentRef` (null: the top level), or null when
+  // it names no item.
+  childrenOf(parentRef) {
+    if (parentRef === null) return this.top;
+    return this.node(parentRef)?.children ?? null;
+  }
+
+  // Whether `node` lies inside `ancestor` (or is it).
+  static within(node, ancestor) {
+    for (let at = node; at; at = at.parent) if (at === ancestor) return true;
+    return false;
+  }
+
+  #place(node, parentRef, index) {
+    const list = this.childrenOf(parentRef);
+    if (!list) return false;
+    node.parent = parentRef === null ? null : this.node(parentRef);
+    list.splice(Math.max(0, Math.min(index, list.length)), 0, node);
+    return true;
+  }
+
+  #unlink(node) {
+    const list = this.siblings(node);
+    const at = list.indexOf(node);
+    if (at >= 0) list.splice(at, 1);
+    return at;
+  }
+
+  // Applies `edit`; false when it no longer fits the outline (it names an
+  // item that is not there), which leaves the outline as it was.
+  apply(edit) {
+    const node = this.node(edit.ref);
+    switch (edit.op) {
+      case "add": {
+        if (node || !this.childrenOf(edit.parent)) return false;
+        const added = { ref: edit.ref, item: null, title: edit.title, dest: edit.dest, parent: null, children: [] };
+        this.#nodes.set(added.ref, added);
+        return this.#place(added, edit.parent, edit.index);
+      }
+      case "rename":
+        if (!node) return false;
+        node.title = edit.to;
+        return true;
+      case "point":
+        if (!node) return false;
+        node.dest = edit.to;
+        return true;
+      case "move": {
+        const target = this.node(edit.toParent);
+        if (!node || (edit.toParent !== null && (!target || EditedOutline.within(target, node)))) return false;
+        this.#unlink(node);
+        return this.#place(node, edit.toParent, edit.toIndex);
+      }
+      case "delete":
+        if (!node || this.#unlink(node) < 0) return false;
+        node.deleted = true;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Takes back `edit`, the last one applied.
+  revert(edit) {
+    const node = this.node(edit.ref);
+    if (!node) return false;
+    switch (edit.op) {
+      case "add":
+        this.#unlink(node);
+        this.#nodes.delete(node.ref);
+        return true;
+      case "rename":
+        node.title = edit.from;
+        return true;
+      case "point":
+        node.dest = edit.from;
+        return true;
+      case "move":
+        this.#unlink(node);
+        return this.#place(node, edit.fromParent, edit.fromIndex);
+      case "delete":
+        delete node.deleted;
+        return this.#place(node, edit.parent, edit.index);
+      default:
+        return false;
+    }
+  }
+
+  // Every edit in order; those that no longer fit are left out.
+  static build(outline, edits) {
+    const edited = new EditedOutline(outline);
+    for (const edit of edits) edited.apply(edit);
+    return edited;
+  }
+
+  // The save options' tree: kept items by their loaded path, with a title or
+  // a view only where the user changed them; added items whole.
+  saveTree() {
+    const out = (node) => {
+      const entry = {};
+      if (node.item) {
+        entry.path = pathOf(node.ref);
+        if (node.title !== (node.item.title ?? "")) entry.title = node.title;
+      } else {
+        entry.title = node.title;
+      }
+      if (node.dest) entry.dest = { ...node.dest };
+      entry.items = node.children.map(out);
+      return entry;
+    };
+    return this.top.map(out);
+  }
+}
+
+// The save options for a tab with `edits` over the loaded `outline`: the
+// edited outline whole (`outline`), the older fields empty; null when the
+// tab has no edits.
+export function saveOptionsFrom(outline, edits) {
+  if (!edits?.length) return null;
+  return { newOutline: null, deleteOutline: null, outline: EditedOutline.build(outline, edits).saveTree() };
+}
+
+// The dirty rule: unsaved while the edits done differ from those the last
+// save wrote (`savedEditCount` of them; -1 when that state is gone).
+export function hasUnsavedEdits({ outlineEdits, savedEditCount = 0 }) {
+  return (outlineEdits?.length ?? 0) !== savedEditCount;
 }
 
 // The file changed on disk under the edits, and now has `numPages` pages.
-// An added bookmark names a page and a spot on it, which mean the same in
-// the new version while that page exists: it is kept. A deletion names an
-// item of the outline as it was, which may now be another item: it is
-// dropped. Gives the bookmarks kept, and how many edits were kept and how
-// many dropped.
-export function carryEditsToChangedFile({ bookmarks = [], deletedOutline }, numPages) {
-  const kept = bookmarks.filter((bookmark) => bookmark.pageIndex < numPages);
-  const dropped = bookmarks.length - kept.length + (deletedOutline?.length ?? 0);
-  return { bookmarks: kept, kept: kept.length, dropped };
+// An added bookmark names a page and a spot on it, which mean the same in the
+// new version while that page exists: it is kept, at the end of the top
+// level with its title and view. Every other edit names items of the outline
+// as it was, which may now be others: it is dropped. Gives the edits kept
+// (fresh adds) and how many bookmarks were kept and how many edits dropped.
+export function carryEditsToChangedFile({ outlineEdits = [] }, numPages) {
+  // Replayed without the loaded outline: an add under a loaded item goes to
+  // the top level, edits of loaded items find nothing.
+  const ownEdits = outlineEdits
+    .filter((edit) => !isLoadedRef(edit.ref))
+    .map((edit) => (edit.op === "add" && isLoadedRef(edit.parent) ? { ...edit, parent: null } : edit));
+  const added = [];
+  const walk = (nodes) => {
+    for (const node of nodes) {
+      if (node.dest && node.dest.pageIndex < numPages) added.push(node);
+      walk(node.children);
+    }
+  };
+  walk(EditedOutline.build(null, ownEdits).top);
+  const addedEver = outlineEdits.filter((edit) => edit.op === "add").length;
+  const loadedEdits = outlineEdits.length - ownEdits.length;
+  return {
+    outlineEdits: added.map(({ ref, title, dest }, index) => ({ op: "add", ref, title, dest, parent: null, index })),
+    kept: added.length,
+    dropped: loadedEdits + addedEver - added.length,
+  };
 }
 
 // What the user is told when carryEditsToChangedFile found edits; null when
@@ -47,52 +252,19 @@ export function changedFileNotice(name, { kept, dropped }) {
   return `"${name}" changed on disk since it was opened: ${parts.join("; ")}.`;
 }
 
-// The save options for `tab`: fresh copies, null for what it lacks, and null
-// overall when it has no edits at all.
-export function saveOptionsFor(tab) {
-  if (!tab) return null;
-  const newOutline = tab.bookmarks?.length
-    ? tab.bookmarks.map(({ title, pageIndex, left, top }) => ({ title, pageIndex, left, top }))
-    : null;
-  const deleteOutline = tab.deletedOutline?.length ? tab.deletedOutline.map((path) => [...path]) : null;
-  return newOutline || deleteOutline ? { newOutline, deleteOutline } : null;
-}
-
-// The loaded outline without the deleted items (each with its subtree):
-// { items, tree }, where `items` are shallow copies of the engine's items with
-// their surviving children, and `tree` holds one { path, children } entry per
-// shown item, in shown order, with its path in the loaded outline.
-export function pruneOutline(outline, deletedOutline = []) {
-  const deleted = new Set(deletedOutline.map(pathKey));
-  const walk = (items, parentPath) => {
-    const shown = [];
-    const tree = [];
-    (items ?? []).forEach((item, index) => {
-      const path = [...parentPath, index];
-      if (deleted.has(pathKey(path))) return;
-      const children = walk(item.items, path);
-      shown.push({ ...item, items: children.shown });
-      tree.push({ path, children: children.tree });
-    });
-    return { shown, tree };
-  };
-  const { shown, tree } = walk(outline, []);
-  return { items: shown, tree };
-}
-
-export const defaultTitle = (pageIndex) => `Page ${pageIndex + 1}`;
-
-// The outline item shown for a bookmark edit; `pageRef` is the page's object
-// reference, or null when the page could not be fetched (a row without link).
-export function bookmarkItem(edit, pageRef) {
+// The engine's outline item shown for an added or re-pointed node;
+// `pageRef` is the page's object reference, or null when the page could not
+// be fetched (a row without link).
+export function viewItem(node, pageRef) {
+  const { dest } = node;
   return {
-    title: edit.title || defaultTitle(edit.pageIndex),
-    dest: pageRef ? [pageRef, { name: "XYZ" }, edit.left ?? null, edit.top ?? null, null] : null,
+    ...(node.item ?? { bold: false, italic: false, color: null }),
+    title: node.title || (dest ? defaultTitle(dest.pageIndex) : ""),
+    dest: pageRef ? [pageRef, { name: "XYZ" }, dest.left, dest.top, dest.zoom ?? null] : null,
     url: null,
+    action: null,
+    setOCGState: null,
     items: [],
-    bold: false,
-    italic: false,
-    color: null,
   };
 }
 

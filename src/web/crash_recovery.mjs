@@ -20,19 +20,27 @@ let keptText = null;
 
 const finite = (value) => (typeof value === "number" && Number.isFinite(value) ? value : null);
 
+const keptView = (dest) =>
+  dest ? { pageIndex: dest.pageIndex, left: finite(dest.left), top: finite(dest.top), zoom: finite(dest.zoom) } : null;
+
+// An edit in the form the host checks: its own fields, views with theirs.
+function keptEdit(edit) {
+  const kept = {};
+  for (const [field, value] of Object.entries(edit)) {
+    kept[field] = field === "dest" || (edit.op === "point" && (field === "from" || field === "to")) ? keptView(value) : value;
+  }
+  return kept;
+}
+
 // What the host keeps, in the form it checks.
 export function pageState() {
   const active = tabs.findIndex((tab) => tab.id === activeTabId);
   return {
     tabs: tabs.map((tab) => ({
       path: tab.path,
-      bookmarks: (tab.bookmarks ?? []).map(({ title, pageIndex, left, top }) => ({
-        title: String(title ?? ""),
-        pageIndex,
-        left: finite(left),
-        top: finite(top),
-      })),
-      deletedOutline: (tab.deletedOutline ?? []).map((path) => [...path]),
+      outlineEdits: (tab.outlineEdits ?? []).map(keptEdit),
+      undoneEdits: (tab.undoneEdits ?? []).map(keptEdit),
+      savedEditCount: tab.savedEditCount ?? 0,
       bookmarksDirty: tab.bookmarksDirty === true,
       lastFingerprint: tab.lastFingerprint ?? null,
     })),

@@ -1,21 +1,35 @@
-// The bookmarks panel: the viewer's outline view re-rendered as the
-// document's outline minus the items deleted in this tab plus the bookmarks
-// added in it, with controls on the rows, an add row and, while the tab has
-// unsaved changes, a save row. The edits live in the tab records until a save
-// writes them into the file; the tab manager makes every change to them.
+// The bookmarks panel: the viewer's outline view showing the document's
+// outline with the tab's bookmark edits applied, where the user edits it.
+// A row is selected by a click or the arrow keys; the selected row carries
+// the row controls (rename, point at the view shown, add after, delete).
+// Rows move by dragging or with Alt+Shift and the arrows. Every edit can be
+// undone and redone. Above the tree: the add row, undo and redo, and while
+// the tab has unsaved changes the save row.
+//
+// The edits live in the tab records until a save writes them into the file
+// (the tab manager makes every change to them). The panel is drawn whole
+// when a document's outline arrives; an edit, an undo or a redo changes only
+// the rows it concerns.
 
-import { bookmarkItem, changedFileNotice, defaultTitle, fingerprintKey, pruneOutline } from "./bookmark_edits.mjs";
+import {
+  EditedOutline,
+  changedFileNotice,
+  defaultTitle,
+  fingerprintKey,
+  saveOptionsFrom,
+  viewDest,
+  viewItem,
+} from "./bookmark_edits.mjs";
 import { showNotice } from "./user_messages.mjs";
 import { makeButton } from "./dom.mjs";
 import {
   activeTab,
-  addBookmarkEdit,
-  deleteOutlineItem,
   documentTabId,
   markBookmarksSaved,
   noteDocumentLoaded,
-  removeBookmarkEdit,
-  renameBookmarkEdit,
+  recordOutlineEdit,
+  redoOutlineEdit,
+  undoOutlineEdit,
   updateChrome,
 } from "./tab_manager.mjs";
 import { SidebarView } from "./views_manager.mjs";
@@ -24,12 +38,51 @@ let suppressOutlineLoaded = false;
 let outlineRenderToken = 0;
 // The viewer application (services.viewerApp), from installOutlineHooks.
 let viewerApp = null;
+// New items are named "n" and a number no earlier page run used.
+let nextNewItem = Date.now();
+
+// What the panel shows: the tab and document it was drawn for, the edited
+// outline, each item's row (rows taken out by an edit are kept for its undo),
+// the selected item, and whether every row has been made yet.
+let shown = null;
+
+const panel = () => document.getElementById("outlinesView");
 
 // The active tab, when the viewer's document is that tab's: events and
 // renders of a document never apply to a tab switched to meanwhile.
 function shownTab() {
   const tab = activeTab();
   return tab && tab.id === documentTabId ? tab : null;
+}
+
+const linkOf = (row) => row?.querySelector(":scope > a") ?? null;
+
+// ---- drawing ---------------------------------------------------------------
+
+// The page references of the views the nodes point at, by page index.
+async function pageRefs(pdfDocument, nodes) {
+  const indexes = new Set();
+  const walk = (list) => {
+    for (const node of list) {
+      if (node.dest) indexes.add(node.dest.pageIndex);
+      walk(node.children);
+    }
+  };
+  walk(nodes);
+  const refs = new Map();
+  await Promise.all(
+    [...indexes].map(async (index) => {
+      const page = await pdfDocument.getPage(index + 1).catch(() => null);
+      refs.set(index, page?.ref ?? null);
+    }),
+  );
+  return refs;
+}
+
+// The outline view's item for a node, children included.
+function displayItem(node, refs) {
+  const own = node.dest ? viewItem(node, refs.get(node.dest.pageIndex) ?? null) : { ...node.item, title: node.title };
+  return { ...own, vlRef: node.ref, items: node.children.map((child) => displayItem(child, refs)) };
 }
 
 export async function renderMergedOutline() {
@@ -39,29 +92,28 @@ export async function renderMergedOutline() {
   const tab = shownTab();
   if (!pdfDocument || !outlineView || !tab) return;
   const token = ++outlineRenderToken;
-  const edits = tab.bookmarks ?? [];
 
   // The outline the viewer fetched for this document, as far as it has
   // arrived (a long one's first items, then the whole): asking pdf.js
   // again would read and send a long outline a second time.
   const outline = await (app.outlineSoFar?.(pdfDocument) ?? pdfDocument.getOutline()).catch(() => null);
-  const { items, tree } = pruneOutline(outline, tab.deletedOutline);
-  const bookmarks = await Promise.all(
-    edits.map(async (edit) => {
-      const page = await pdfDocument.getPage(edit.pageIndex + 1).catch(() => null);
-      return bookmarkItem(edit, page?.ref ?? null);
-    }),
-  );
+  const edited = EditedOutline.build(outline, tab.outlineEdits ?? []);
+  const refs = await pageRefs(pdfDocument, edited.top);
   if (token !== outlineRenderToken || app.pdfDocument !== pdfDocument) return;
 
+  const selected = shown?.tab === tab && shown.pdfDocument === pdfDocument ? shown.selected : null;
+  const rows = new Map();
+  shown = { tab, pdfDocument, edited, rows, detached: new Map(), selected: null, built: false };
   const { _isPagesLoaded: pagesLoaded, _currentPageNumber: pageNumber } = outlineView;
   suppressOutlineLoaded = true;
   try {
     outlineView.render({
-      outline: [...items, ...bookmarks],
+      outline: edited.top.map((node) => displayItem(node, refs)),
       pdfDocument,
-      onRow: rowDecorator(tab, items, tree, bookmarks),
-      tailRows: bookmarks.length,
+      onRow: (row, item) => {
+        row.dataset.ref = item.vlRef;
+        rows.set(item.vlRef, row);
+      },
     });
   } finally {
     suppressOutlineLoaded = false;
@@ -69,7 +121,12 @@ export async function renderMergedOutline() {
   outlineView._isPagesLoaded = pagesLoaded;
   outlineView._currentPageNumber = pageNumber;
   if (pagesLoaded) outlineView._currentOutlineItemCapability?.resolve(true);
-  decorateOutlineRows(tab);
+  const current = shown;
+  outlineView.rowsBuilt.then(() => {
+    current.built = true;
+  });
+  updateActions(tab);
+  if (selected && edited.node(selected)) select(selected, { focus: false });
   if (!shownOnce.has(pdfDocument)) {
     shownOnce.add(pdfDocument);
     performance.mark("velira-outline-shown");
@@ -78,28 +135,155 @@ export async function renderMergedOutline() {
 
 const shownOnce = new WeakSet();
 
-// The controls of each row, attached as the outline view makes it (a long
-// outline's rows are made over several frames): existing items get a delete
-// button that records their path in the loaded outline, pending bookmarks a
-// rename and a delete button.
-function rowDecorator(tab, items, tree, bookmarks) {
-  const paths = new Map();
-  const index = (shown, entries) =>
-    shown.forEach((item, i) => {
-      paths.set(item, entries[i].path);
-      if (item.items.length) index(item.items, entries[i].children);
-    });
-  index(items, tree);
-  const pending = new Map(bookmarks.map((item, i) => [item, i]));
-  return (row, item) => {
-    const path = paths.get(item);
-    if (path) {
-      decorateExistingRow(tab, row, path);
-      return;
-    }
-    const i = pending.get(item);
-    if (i !== undefined) decoratePendingRow(tab, row, i);
+// The panel as drawn for the tab's document, once all its rows are made;
+// null when it shows something else.
+async function readyPanel(tab) {
+  const current = shown;
+  if (!current || current.tab !== tab || current.pdfDocument !== viewerApp?.pdfDocument) return null;
+  if (!current.built) await viewerApp.pdfOutlineViewer.rowsBuilt;
+  return shown === current ? current : null;
+}
+
+// ---- rows changed in place ---------------------------------------------------
+
+// The row of `node`, made when it has none yet (an added item).
+async function rowFor(current, node, depth) {
+  const existing = current.rows.get(node.ref) ?? current.detached.get(node.ref);
+  if (existing) return existing;
+  const refs = await pageRefs(current.pdfDocument, [{ ...node, children: [] }]);
+  const row = viewerApp.pdfOutlineViewer.makeRow(displayItem({ ...node, children: [] }, refs), depth);
+  row.dataset.ref = node.ref;
+  return row;
+}
+
+const depthOf = (node) => {
+  let depth = 0;
+  for (let at = node.parent; at; at = at.parent) depth++;
+  return depth;
+};
+
+// Puts `node`'s row where the edited outline has the node now.
+async function placeRow(current, node) {
+  const outlineView = viewerApp.pdfOutlineViewer;
+  const depth = depthOf(node);
+  const row = await rowFor(current, node, depth);
+  const oldParentRow = row.parentNode?.closest?.(".treeItem") ?? null;
+  const list = current.edited.siblings(node);
+  const next = list[list.indexOf(node) + 1];
+  const container = node.parent ? outlineView.childRows(current.rows.get(node.parent.ref), { create: true }) : panel();
+  container.insertBefore(row, (next && current.rows.get(next.ref)) || null);
+  outlineView.setDepth(row, depth);
+  current.detached.delete(node.ref);
+  current.rows.set(node.ref, row);
+  if (oldParentRow) outlineView.dropEmptyChildren(oldParentRow);
+  if (node.parent) outlineView.setOpen(current.rows.get(node.parent.ref), true);
+}
+
+function takeOutRow(current, node) {
+  const row = current.rows.get(node.ref);
+  if (!row) return;
+  const parentRow = row.parentNode?.closest?.(".treeItem") ?? null;
+  row.remove();
+  current.rows.delete(node.ref);
+  current.detached.set(node.ref, row);
+  viewerApp.pdfOutlineViewer.dropEmptyChildren(parentRow);
+}
+
+// A node's link made again, for a title or a view that changed.
+async function relink(current, node) {
+  const row = current.rows.get(node.ref);
+  if (!row) return;
+  const fresh = await rowFor({ ...current, rows: new Map(), detached: new Map() }, node, depthOf(node));
+  const old = linkOf(row);
+  const link = linkOf(fresh);
+  for (const name of ["aria-expanded", "aria-selected", "tabindex"]) {
+    if (old.hasAttribute(name)) link.setAttribute(name, old.getAttribute(name));
+  }
+  link.classList.toggle("vl-selected", old.classList.contains("vl-selected"));
+  const focused = document.activeElement === old;
+  old.replaceWith(link);
+  if (focused) link.focus();
+}
+
+// Shows the edited outline's state of the node `edit` names, after it was
+// applied or taken back.
+async function showEdit(current, edit, undone) {
+  const node = current.edited.node(edit.ref);
+  switch (edit.op) {
+    case "add":
+      if (undone) takeOutRow(current, node ?? { ref: edit.ref });
+      else await placeRow(current, node);
+      break;
+    case "delete":
+      if (undone) await placeRow(current, node);
+      else takeOutRow(current, node);
+      break;
+    case "move":
+      await placeRow(current, node);
+      break;
+    default:
+      await relink(current, node);
+  }
+  viewerApp.pdfOutlineViewer.rowsChanged();
+}
+
+// Records `edit` for `tab`, applies it and shows it. Edits of a panel still
+// being made wait for its rows; one that no longer fits is dropped.
+async function edit(tab, change) {
+  const current = await readyPanel(tab);
+  if (!current || !current.edited.apply(change)) return false;
+  recordOutlineEdit(tab, change);
+  await showEdit(current, change, false);
+  updateActions(tab);
+  return true;
+}
+
+export async function undoEdit(tab = shownTab()) {
+  const current = tab && (await readyPanel(tab));
+  if (!current) return;
+  const change = undoOutlineEdit(tab);
+  if (!change) return;
+  current.edited.revert(change);
+  await showEdit(current, change, true);
+  afterHistoryStep(current, change);
+}
+
+export async function redoEdit(tab = shownTab()) {
+  const current = tab && (await readyPanel(tab));
+  if (!current) return;
+  const change = redoOutlineEdit(tab);
+  if (!change) return;
+  current.edited.apply(change);
+  await showEdit(current, change, false);
+  afterHistoryStep(current, change);
+}
+
+function afterHistoryStep(current, change) {
+  updateActions(current.tab);
+  const node = current.edited.node(change.ref);
+  const target = node && !node.deleted && current.rows.has(node.ref) ? node.ref : null;
+  if (target) select(target, { focus: panel()?.contains(document.activeElement) });
+}
+
+// ---- selection -----------------------------------------------------------------
+
+// The row controls, on the selected row or the one under the pointer.
+let controls = null;
+
+function controlsFor(ref) {
+  controls ??= makeControls();
+  controls.dataset.ref = ref;
+  const title = shown?.edited.node(ref)?.title || "bookmark";
+  const [rename, point, add, remove] = controls.children;
+  const label = (button, text) => {
+    button.title = text;
+    button.setAttribute("aria-label", text);
   };
+  label(rename, `Rename “${title}” (F2)`);
+  label(point, `Point “${title}” at the view shown (Ctrl+Shift+B)`);
+  label(add, `Add a bookmark after “${title}”`);
+  label(remove, `Delete “${title}” (Delete)`);
+  return controls;
 }
 
 // A row control: its click never reaches the row's link or the engine.
@@ -116,92 +300,165 @@ export function makeRowButton(glyph, label, onClick) {
   });
 }
 
-export function attachRowControls(row, buttons) {
-  row.classList.add("vl-bookmark");
-  const controls = document.createElement("span");
-  controls.className = "vl-bm-controls";
-  controls.append(...buttons);
-  row.append(controls);
-}
-
-function actionRow(id, text, tooltip, onClick) {
-  const row = document.createElement("div");
-  row.id = id;
-  const button = makeButton({ text, title: tooltip, onClick: () => onClick(button) });
-  row.append(button);
-  return row;
-}
-
-// The last `count` top-level rows: the pending bookmarks.
-export function bookmarkRows(count) {
-  const panel = document.getElementById("outlinesView");
-  if (!panel || count <= 0) return [];
-  const rows = [];
-  for (let row = panel.lastElementChild; row && rows.length < count; row = row.previousElementSibling) {
-    if (row.classList.contains("treeItem")) rows.unshift(row);
-  }
-  return rows;
-}
-
-function decorateExistingRow(tab, row, path) {
-  attachRowControls(row, [
-    makeRowButton("×", "Delete bookmark (removed from the PDF when you save)", () => {
-      deleteOutlineItem(tab, path);
-      renderMergedOutline();
-    }),
-  ]);
-}
-
-function decoratePendingRow(tab, row, i) {
-  const link = [...row.children].find((child) => child.tagName === "A");
-  if (link) link.title = "Bookmark: written into the PDF when you save";
-  attachRowControls(row, [
-    makeRowButton("✎", "Rename bookmark", () => beginBookmarkRename(tab, i)),
-    makeRowButton("×", "Delete bookmark", () => {
-      removeBookmarkEdit(tab, i);
-      renderMergedOutline();
-    }),
-  ]);
-}
-
-// The add row, and the save row above it while the tab has unsaved edits.
-export function decorateOutlineRows(tab) {
-  const panel = document.getElementById("outlinesView");
-  if (!panel) return;
-  panel.prepend(
-    actionRow("vlAddBookmarkRow", "+ Add bookmark for this page", "Bookmark the page you are viewing (Ctrl+B)", () =>
-      addBookmark(),
-    ),
+function makeControls() {
+  const bar = document.createElement("span");
+  bar.className = "vl-bm-controls";
+  const act = (action) => () => {
+    const tab = shownTab();
+    if (tab) action(tab, bar.dataset.ref);
+  };
+  bar.append(
+    makeRowButton("✎", "Rename", act(beginRename)),
+    makeRowButton("⌖", "Point at the view shown", act(pointAtView)),
+    makeRowButton("+", "Add a bookmark after", act((tab, ref) => addBookmark({ after: ref }))),
+    makeRowButton("×", "Delete", act(deleteItem)),
   );
-  if (tab.bookmarksDirty) {
-    panel.prepend(
-      actionRow("vlSaveBookmarksRow", "Save changes to PDF", "Write your bookmark changes into the PDF file", (button) =>
-        viewerApp.eventBus.dispatch("download", { source: button }),
-      ),
-    );
+  return bar;
+}
+
+function showControls(row) {
+  if (!row || row.classList.contains("vl-editing") || controls?.parentNode === row) return;
+  controls?.parentNode?.classList.remove("vl-has-controls");
+  row.classList.add("vl-has-controls");
+  row.append(controlsFor(row.dataset.ref));
+}
+
+export function select(ref, { focus = true } = {}) {
+  const current = shown;
+  const row = current?.rows.get(ref);
+  if (!row) return;
+  const previous = current.rows.get(current.selected);
+  const oldLink = linkOf(previous);
+  if (oldLink && previous !== row) {
+    oldLink.classList.remove("vl-selected");
+    oldLink.removeAttribute("aria-selected");
+    oldLink.tabIndex = -1;
+  }
+  for (const first of panel().querySelectorAll(":scope > .treeItem > a[tabindex='0']")) if (first !== linkOf(row)) first.tabIndex = -1;
+  current.selected = ref;
+  const link = linkOf(row);
+  link.classList.add("vl-selected");
+  link.setAttribute("aria-selected", "true");
+  link.tabIndex = 0;
+  viewerApp.pdfOutlineViewer.reveal(row);
+  showControls(row);
+  if (focus) link.focus({ preventScroll: true });
+  link.scrollIntoView({ block: "nearest" });
+}
+
+// ---- edits -----------------------------------------------------------------------
+
+// The view shown now: the first page in view and the spot at its top left.
+function currentView(app) {
+  const location = app.pdfViewer._location;
+  const pageNumber = location?.pageNumber ?? app.pdfViewer.currentPageNumber ?? 1;
+  return viewDest({ pageIndex: pageNumber - 1, left: location?.left, top: location?.top });
+}
+
+// Bookmarks the view shown: at the end of the top level, or with `after`
+// right after that item at its level. The rename of the new row begins.
+export async function addBookmark({ after = null } = {}) {
+  const app = viewerApp;
+  const tab = shownTab();
+  if (!tab || !app?.pdfDocument) return;
+  app.viewsManager?.switchView(SidebarView.OUTLINE, true);
+  const current = await readyPanel(tab);
+  if (!current) return;
+  const dest = currentView(app);
+  const anchor = after && current.edited.node(after);
+  const parent = anchor?.parent?.ref ?? null;
+  const index = anchor ? current.edited.siblings(anchor).indexOf(anchor) + 1 : current.edited.top.length;
+  const ref = `n${++nextNewItem}`;
+  if (!(await edit(tab, { op: "add", ref, title: defaultTitle(dest.pageIndex), dest, parent, index }))) return;
+  select(ref);
+  beginRename(tab, ref);
+}
+
+export function deleteItem(tab, ref) {
+  const node = shown?.edited.node(ref);
+  if (!node) return;
+  const siblings = shown.edited.siblings(node);
+  const index = siblings.indexOf(node);
+  // The selection goes to the next row, else the one before, else the parent.
+  const neighbour = siblings[index + 1] ?? siblings[index - 1] ?? node.parent;
+  const hadFocus = panel()?.contains(document.activeElement);
+  edit(tab, { op: "delete", ref, parent: node.parent?.ref ?? null, index }).then((done) => {
+    if (done && neighbour) select(neighbour.ref, { focus: hadFocus });
+    // The last row gone, the focus stays in the panel, on its add row.
+    else if (done && hadFocus) document.querySelector("#vlAddBookmarkRow > button")?.focus();
+  });
+}
+
+export function pointAtView(tab, ref) {
+  const node = shown?.edited.node(ref);
+  if (!node || !viewerApp?.pdfDocument) return;
+  edit(tab, { op: "point", ref, from: node.dest, to: currentView(viewerApp) });
+}
+
+// Moves the item to `parent` (a ref, null: the top level) at `index`.
+function moveItem(tab, ref, parent, index) {
+  const { edited } = shown ?? {};
+  const node = edited?.node(ref);
+  if (!node) return Promise.resolve(false);
+  const fromParent = node.parent?.ref ?? null;
+  const fromIndex = edited.siblings(node).indexOf(node);
+  // Taken out first, the item's own place no longer counts below it.
+  const toIndex = parent === fromParent && index > fromIndex ? index - 1 : index;
+  if (parent === fromParent && toIndex === fromIndex) return Promise.resolve(false);
+  const focused = panel()?.contains(document.activeElement);
+  return edit(tab, { op: "move", ref, fromParent, fromIndex, toParent: parent, toIndex }).then((done) => {
+    if (done) select(ref, { focus: focused });
+    return done;
+  });
+}
+
+// Alt+Shift and an arrow: among the siblings, into the one above (as its
+// last child), or out to follow the parent.
+function moveByKey(tab, ref, key) {
+  const node = shown?.edited.node(ref);
+  if (!node) return;
+  const siblings = shown.edited.siblings(node);
+  const index = siblings.indexOf(node);
+  const parent = node.parent?.ref ?? null;
+  if (key === "ArrowUp" && index > 0) moveItem(tab, ref, parent, index - 1);
+  else if (key === "ArrowDown" && index < siblings.length - 1) moveItem(tab, ref, parent, index + 2);
+  else if (key === "ArrowRight" && index > 0) moveItem(tab, ref, siblings[index - 1].ref, siblings[index - 1].children.length);
+  else if (key === "ArrowLeft" && node.parent) {
+    const grand = node.parent.parent?.ref ?? null;
+    moveItem(tab, ref, grand, shown.edited.siblings(node.parent).indexOf(node.parent) + 1);
   }
 }
 
-export function beginBookmarkRename(tab, index) {
-  const row = bookmarkRows(tab.bookmarks?.length ?? 0)[index];
-  const link = row && [...row.children].find((child) => child.tagName === "A");
-  if (!link) return;
-  const edit = tab.bookmarks[index];
+// Turns the row's title into a text field: Enter keeps, Escape cancels,
+// leaving the field keeps; a blank title keeps the old one.
+export function beginRename(tab, ref) {
+  const current = shown;
+  const node = current?.edited.node(ref);
+  const row = current?.rows.get(ref);
+  const link = linkOf(row);
+  if (!node || !link) return;
   const input = document.createElement("input");
   input.type = "text";
   input.className = "vl-bm-input";
-  input.value = edit.title;
+  input.value = node.title;
   input.setAttribute("aria-label", "Bookmark name");
+  controls?.parentNode?.classList.remove("vl-has-controls");
+  controls?.remove();
   link.replaceWith(input);
   row.classList.add("vl-editing");
 
   let decided = false;
-  const finish = (commit) => {
+  const finish = async (commit) => {
     if (decided) return;
     decided = true;
+    const hadFocus = document.activeElement === input;
+    input.replaceWith(link);
+    row.classList.remove("vl-editing");
     const title = input.value.trim();
-    if (commit && title && title !== edit.title) renameBookmarkEdit(tab, edit, title);
-    renderMergedOutline();
+    if (commit && title && title !== node.title && shown === current) {
+      await edit(tab, { op: "rename", ref, from: node.title, to: title });
+    }
+    if (shown === current) select(ref, { focus: hadFocus });
   };
   input.addEventListener("keydown", (event) => {
     event.stopPropagation();
@@ -215,22 +472,218 @@ export function beginBookmarkRename(tab, index) {
   input.select();
 }
 
-export async function addBookmark() {
-  const app = viewerApp;
-  const tab = shownTab();
-  if (!tab || !app?.pdfDocument) return;
-  const location = app.pdfViewer._location;
-  const pageNumber = location?.pageNumber ?? app.pdfViewer.currentPageNumber ?? 1;
-  const number = (value) => (typeof value === "number" && Number.isFinite(value) ? value : null);
-  addBookmarkEdit(tab, {
-    title: defaultTitle(pageNumber - 1),
-    pageIndex: pageNumber - 1,
-    left: number(location?.left),
-    top: number(location?.top),
+// ---- the actions above the tree ---------------------------------------------------
+
+let actions = null;
+
+function makeActions() {
+  const bar = document.createElement("div");
+  bar.id = "vlOutlineActions";
+  bar.setAttribute("role", "toolbar");
+  bar.setAttribute("aria-label", "Bookmarks");
+  const save = document.createElement("div");
+  save.id = "vlSaveBookmarksRow";
+  const saveButton = makeButton({
+    text: "Save changes to PDF",
+    title: "Write your bookmark changes into the PDF file",
+    onClick: () => viewerApp.eventBus.dispatch("download", { source: saveButton }),
   });
-  app.viewsManager?.switchView(SidebarView.OUTLINE, true);
-  await renderMergedOutline();
-  beginBookmarkRename(tab, tab.bookmarks.length - 1);
+  save.append(saveButton);
+  const add = document.createElement("div");
+  add.id = "vlAddBookmarkRow";
+  add.append(
+    makeButton({ text: "+ Add bookmark for this page", title: "Bookmark the page you are viewing (Ctrl+B)", onClick: () => addBookmark() }),
+  );
+  const history = document.createElement("div");
+  history.className = "vl-bm-history";
+  const undo = makeButton({ text: "↶", title: "Undo bookmark change (Ctrl+Z)", label: "Undo bookmark change", onClick: () => undoEdit() });
+  undo.id = "vlUndoBookmarkEdit";
+  const redo = makeButton({ text: "↷", title: "Redo bookmark change (Ctrl+Shift+Z)", label: "Redo bookmark change", onClick: () => redoEdit() });
+  redo.id = "vlRedoBookmarkEdit";
+  history.append(undo, redo);
+  add.append(history);
+  bar.append(save, add);
+  return bar;
+}
+
+// The add row, undo and redo as the tab allows, and the save row while it
+// has unsaved changes.
+function updateActions(tab) {
+  const outline = panel();
+  if (!outline) return;
+  if (!actions) {
+    actions = makeActions();
+    actions.addEventListener("keydown", onKeyDown);
+    outline.before(actions);
+  }
+  document.getElementById("vlSaveBookmarksRow").hidden = !tab.bookmarksDirty;
+  document.getElementById("vlUndoBookmarkEdit").disabled = !tab.outlineEdits?.length;
+  document.getElementById("vlRedoBookmarkEdit").disabled = !tab.undoneEdits?.length;
+}
+
+// ---- input -------------------------------------------------------------------------
+
+const rowOf = (target) => {
+  const row = target?.closest?.(".treeItem");
+  return row && panel()?.contains(row) ? row : null;
+};
+
+// Keys on a selected row, before the tree's own arrows.
+function onKeyDown(event) {
+  const tab = shownTab();
+  const row = rowOf(event.target);
+  if (!tab || event.target.closest?.("input")) return;
+  const ctrl = event.ctrlKey || event.metaKey;
+  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  let run = null;
+  if (ctrl && !event.altKey && key === "z") run = () => (event.shiftKey ? redoEdit(tab) : undoEdit(tab));
+  else if (ctrl && !event.altKey && !event.shiftKey && key === "y") run = () => redoEdit(tab);
+  else if (row && ctrl && event.shiftKey && !event.altKey && key === "b") run = () => pointAtView(tab, row.dataset.ref);
+  else if (row && event.altKey && event.shiftKey && !ctrl && key.startsWith("Arrow")) run = () => moveByKey(tab, row.dataset.ref, key);
+  else if (row && !ctrl && !event.altKey && key === "F2") run = () => beginRename(tab, row.dataset.ref);
+  else if (row && !ctrl && !event.altKey && key === "Delete") run = () => deleteItem(tab, row.dataset.ref);
+  if (!run) return;
+  event.preventDefault();
+  event.stopPropagation();
+  run();
+}
+
+// Dragging a row (with its children) before, after or into another: a line
+// or a frame marks where it goes, and near the panel's edges it scrolls.
+const DRAG_START_PX = 5;
+const EDGE_PX = 24;
+let drag = null;
+
+function dropPlace(event) {
+  const row = rowOf(document.elementFromPoint(event.clientX, event.clientY));
+  const link = linkOf(row);
+  if (!row || !link || !shown) return null;
+  const node = shown.edited.node(row.dataset.ref);
+  if (!node || EditedOutline.within(node, shown.edited.node(drag.ref))) return null;
+  const box = link.getBoundingClientRect();
+  const y = (event.clientY - box.top) / Math.max(box.height, 1);
+  const where = y < 0.3 ? "before" : y > 0.7 && !viewerApp.pdfOutlineViewer.isOpen(row) ? "after" : y > 0.7 ? "into-first" : "into";
+  return { row, node, where };
+}
+
+function markDrop(place) {
+  drag.marked?.classList.remove("vl-drop-before", "vl-drop-after", "vl-drop-into");
+  drag.place = place;
+  drag.marked = place ? linkOf(place.row) : null;
+  const kind = place?.where === "into-first" ? "into" : place?.where;
+  drag.marked?.classList.add(`vl-drop-${kind}`);
+}
+
+function edgeScroll(event) {
+  const scroller = panel()?.parentElement;
+  if (!scroller) return;
+  const box = scroller.getBoundingClientRect();
+  if (event.clientY < box.top + EDGE_PX) scroller.scrollTop -= EDGE_PX;
+  else if (event.clientY > box.bottom - EDGE_PX) scroller.scrollTop += EDGE_PX;
+}
+
+function endDrag(drop) {
+  const ended = drag;
+  drag = null;
+  if (!ended) return;
+  ended.marked?.classList.remove("vl-drop-before", "vl-drop-after", "vl-drop-into");
+  document.body.classList.remove("vl-dragging");
+  const tab = shownTab();
+  const place = ended.place;
+  if (!drop || !ended.moving || !place || !tab) return;
+  const { node, where } = place;
+  const siblings = shown.edited.siblings(node);
+  const parent = node.parent?.ref ?? null;
+  if (where === "before") moveItem(tab, ended.ref, parent, siblings.indexOf(node));
+  else if (where === "after") moveItem(tab, ended.ref, parent, siblings.indexOf(node) + 1);
+  else if (where === "into-first") moveItem(tab, ended.ref, node.ref, 0);
+  else moveItem(tab, ended.ref, node.ref, node.children.length);
+}
+
+function installDragging(outline) {
+  outline.addEventListener("dragstart", (event) => event.preventDefault());
+  outline.addEventListener("pointerdown", (event) => {
+    const row = rowOf(event.target);
+    if (event.button !== 0 || !row || event.target.closest(".vl-bm-controls, .treeItemToggler, input")) return;
+    drag = { ref: row.dataset.ref, x: event.clientX, y: event.clientY, moving: false, place: null, marked: null };
+  });
+  window.addEventListener("pointermove", (event) => {
+    if (!drag) return;
+    if (!drag.moving) {
+      if (Math.hypot(event.clientX - drag.x, event.clientY - drag.y) < DRAG_START_PX) return;
+      drag.moving = true;
+      document.body.classList.add("vl-dragging");
+    }
+    markDrop(dropPlace(event));
+    edgeScroll(event);
+  });
+  window.addEventListener("pointerup", () => {
+    // A drag ends without the click that would follow the link (if the web
+    // view makes one at all).
+    if (drag?.moving) {
+      const swallow = (event) => event.stopPropagation();
+      window.addEventListener("click", swallow, { capture: true, once: true });
+      setTimeout(() => window.removeEventListener("click", swallow, { capture: true }), 0);
+    }
+    endDrag(true);
+  });
+  window.addEventListener("keydown", (event) => {
+    if (drag?.moving && event.key === "Escape") {
+      event.preventDefault();
+      endDrag(false);
+    }
+  }, true);
+}
+
+// How long after a click on a row the focus stays in the panel.
+const KEEP_FOCUS_MS = 3000;
+let clickedAt = null;
+
+function installInput(outline) {
+  outline.addEventListener("keydown", onKeyDown, true);
+  outline.addEventListener("click", (event) => {
+    const row = rowOf(event.target);
+    if (!row || event.target.closest(".vl-bm-controls, .treeItemToggler")) return;
+    select(row.dataset.ref, { focus: true });
+    // The link service hands the focus to the destination's text once it is
+    // drawn; a row clicked with the pointer is being edited, so it keeps it.
+    if (event.detail > 0) clickedAt = performance.now();
+  });
+  document.addEventListener("focusin", (event) => {
+    if (clickedAt === null || !event.target.classList?.contains("textLayer")) return;
+    const recent = performance.now() - clickedAt < KEEP_FOCUS_MS;
+    clickedAt = null;
+    const left = event.relatedTarget;
+    if (recent && left?.isConnected && (outline.contains(left) || actions?.contains(left))) left.focus({ preventScroll: true });
+  });
+  outline.addEventListener("dblclick", (event) => {
+    const row = rowOf(event.target);
+    const tab = shownTab();
+    if (row && tab && event.target.closest(".treeItem > a")) beginRename(tab, row.dataset.ref);
+  });
+  // The arrow keys move the focus through the rows: the selection follows.
+  outline.addEventListener("focusin", (event) => {
+    const row = rowOf(event.target);
+    if (row && event.target === linkOf(row) && shown?.selected !== row.dataset.ref) select(row.dataset.ref, { focus: false });
+  });
+  outline.addEventListener("pointerover", (event) => {
+    if (!drag?.moving) showControls(rowOf(event.target));
+  });
+  installDragging(outline);
+}
+
+// ---- saving ---------------------------------------------------------------------------
+
+// The save options of `tab`'s edits over its document's whole outline.
+export async function saveOptionsFor(tab) {
+  if (!tab?.outlineEdits?.length) return null;
+  let outline = null;
+  try {
+    outline = await viewerApp.documentOutline();
+  } catch {
+    // An outline that cannot be read: the edits apply to none.
+  }
+  return saveOptionsFrom(outline, tab.outlineEdits);
 }
 
 // Hands the panel the page's services and has it follow their viewer
@@ -238,6 +691,9 @@ export async function addBookmark() {
 export function installOutlineHooks(services) {
   viewerApp = services.viewerApp;
   const { eventBus } = viewerApp;
+  const outline = panel();
+  if (outline) installInput(outline);
+
   eventBus.on("documentloaded", () => {
     const tab = shownTab();
     const pdfDocument = viewerApp.pdfDocument;
@@ -259,6 +715,7 @@ export function installOutlineHooks(services) {
     const tab = shownTab();
     if (!tab) return;
     markBookmarksSaved(tab);
-    renderMergedOutline();
+    updateActions(tab);
   });
 }
+

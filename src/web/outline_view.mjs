@@ -185,9 +185,66 @@ class PDFOutlineViewer {
     return this.#built;
   }
 
+  // ---- what the bookmarks panel changes in place (outline_panel.mjs) ----
+
+  // A row for `item` at `depth` (0: the top level), without its children.
+  makeRow(item, depth) {
+    return this.#makeRow({ ...item, items: [] }, depth);
+  }
+
+  // The element holding `row`'s children; made (open) when `create` and it
+  // has none.
+  childRows(row, { create = false } = {}) {
+    const existing = row.querySelector(":scope > .treeItems");
+    if (existing || !create) return existing;
+    const children = this.#tree.addChildren(row);
+    children.setAttribute("role", "group");
+    this.#tree.markExpanded(row);
+    return children;
+  }
+
+  // A row whose last child left is a leaf again.
+  dropEmptyChildren(row) {
+    const children = row?.querySelector(":scope > .treeItems");
+    if (!children || children.querySelector(":scope > .treeItem")) return;
+    children.remove();
+    row.querySelector(":scope > .treeItemToggler")?.remove();
+    row.querySelector(":scope > a")?.removeAttribute("aria-expanded");
+  }
+
+  // Gives `row` and the rows inside it their levels below `depth`.
+  setDepth(row, depth) {
+    const base = Number(row.querySelector(":scope > a")?.getAttribute("aria-level") ?? 1);
+    const shift = depth + 1 - base;
+    if (shift === 0) return;
+    for (const link of [row.querySelector(":scope > a"), ...row.querySelectorAll(".treeItem > a")]) {
+      link?.setAttribute("aria-level", String(Number(link.getAttribute("aria-level")) + shift));
+    }
+  }
+
+  // After rows changed in place: which page leads to which row is asked
+  // anew, and the tree is indented while any row has children.
+  rowsChanged() {
+    this.#pageNumberToElement = null;
+    this.#tree.setNesting(!!this.#container.querySelector(".treeItems"));
+  }
+
+  isOpen(row) {
+    return this.#tree.isOpen(row);
+  }
+
+  setOpen(row, open) {
+    this.#tree.setOpen(row, open);
+  }
+
+  reveal(row) {
+    this.#tree.reveal(row);
+  }
+
   #makeRow(item, depth) {
     const div = document.createElement("div");
     div.className = "treeItem";
+    div.setAttribute("role", "none");
     const link = document.createElement("a");
     this.#bindLink(link, item);
     this.#setStyles(link, item);

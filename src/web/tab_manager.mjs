@@ -6,7 +6,7 @@
 // title and the empty state follow the list at once; the document follows
 // through the queue. This is the one module that changes tab records.
 
-import { carryEditsToChangedFile, hasEdits } from "./bookmark_edits.mjs";
+import { carryEditsToChangedFile, hasUnsavedEdits } from "./bookmark_edits.mjs";
 import { formChangesPending, settleFormChanges } from "./form_changes.mjs";
 import { baseName, isPdfPath, normPath, sameTabFile } from "./tab_paths.mjs";
 import { drawTabStrip } from "./tab_strip.mjs";
@@ -27,10 +27,12 @@ const IDENTITY_WAIT_MS = 3000;
  * @property {number} id
  * @property {string} path  the path the file was opened by
  * @property {string} name  the file's name, shown in the strip
- * @property {import("./bookmark_edits.mjs").BookmarkEdit[]} [bookmarks]
- *   bookmarks added and not yet saved into the file
- * @property {number[][]} [deletedOutline]  paths into the loaded outline of
- *   the items deleted and not yet saved
+ * @property {import("./bookmark_edits.mjs").OutlineEdit[]} [outlineEdits]
+ *   the bookmark edits made since the file was loaded, in order
+ * @property {import("./bookmark_edits.mjs").OutlineEdit[]} [undoneEdits]
+ *   edits undone, the next to redo last
+ * @property {number} [savedEditCount]  how many of the edits the last save
+ *   wrote (0 by default; -1 once undo and a new edit left that state behind)
  * @property {boolean} [bookmarksDirty]  whether the bookmark edits are unsaved
  * @property {string} [lastFingerprint]  the fingerprint key of the document
  *   last loaded in the tab (bookmark_edits.mjs fingerprintKey)
@@ -231,7 +233,7 @@ function removeTab(id) {
 }
 
 async function confirmThenRemove(tab) {
-  const edits = (tab.bookmarks?.length ?? 0) + (tab.deletedOutline?.length ?? 0);
+  const edits = tab.outlineEdits?.length ?? 0;
   if (isDirty(tab) && edits > 0 && !(await confirmWarning(unsavedChangesText(tab)))) return;
   removeTab(tab.id);
 }
@@ -371,45 +373,53 @@ export function updateChrome() {
 
 // After an edit: the dirty rule, then the strip and title follow.
 function editsChanged(tab) {
-  tab.bookmarksDirty = hasEdits(tab);
+  tab.bookmarksDirty = hasUnsavedEdits(tab);
   updateChrome();
 }
 
-/** @param {Tab} tab @param {import("./bookmark_edits.mjs").BookmarkEdit} edit */
-export function addBookmarkEdit(tab, edit) {
-  (tab.bookmarks ??= []).push(edit);
+/** @param {Tab} tab @param {import("./bookmark_edits.mjs").OutlineEdit} edit */
+export function recordOutlineEdit(tab, edit) {
+  const done = (tab.outlineEdits ??= []);
+  // Past an undone save, that saved state can no longer come back.
+  if ((tab.savedEditCount ?? 0) > done.length) tab.savedEditCount = -1;
+  done.push(edit);
+  tab.undoneEdits = [];
   editsChanged(tab);
 }
 
-// `edit`: one of the tab's bookmarks.
-export function renameBookmarkEdit(tab, edit, title) {
-  edit.title = title;
-  editsChanged(tab);
+// Takes the last edit back; gives it, or null when there is none.
+export function undoOutlineEdit(tab) {
+  const edit = tab.outlineEdits?.pop() ?? null;
+  if (edit) {
+    (tab.undoneEdits ??= []).push(edit);
+    editsChanged(tab);
+  }
+  return edit;
 }
 
-export function removeBookmarkEdit(tab, index) {
-  tab.bookmarks.splice(index, 1);
-  editsChanged(tab);
-}
-
-// `path`: the item's path in the outline as it was loaded.
-export function deleteOutlineItem(tab, path) {
-  (tab.deletedOutline ??= []).push(path);
-  editsChanged(tab);
+// Does the last undone edit again; gives it, or null when there is none.
+export function redoOutlineEdit(tab) {
+  const edit = tab.undoneEdits?.pop() ?? null;
+  if (edit) {
+    (tab.outlineEdits ??= []).push(edit);
+    editsChanged(tab);
+  }
+  return edit;
 }
 
 // The edits were written into the tab's own file: none are left.
 export function retireTabEdits(tab) {
-  tab.bookmarks = [];
-  tab.deletedOutline = [];
+  tab.outlineEdits = [];
+  tab.undoneEdits = [];
+  tab.savedEditCount = 0;
   tab.bookmarksDirty = false;
 }
 
 // The edits were written into a file (the tab's or another): they stay, no
 // longer unsaved.
 export function markBookmarksSaved(tab) {
-  tab.bookmarksDirty = false;
-  updateChrome();
+  tab.savedEditCount = tab.outlineEdits?.length ?? 0;
+  editsChanged(tab);
 }
 
 // The tab's document loaded with fingerprint key `key` and `numPages` pages.
@@ -418,10 +428,11 @@ export function markBookmarksSaved(tab) {
 export function noteDocumentLoaded(tab, key, numPages) {
   let carried = null;
   if (tab.lastFingerprint && tab.lastFingerprint !== key) {
-    const { bookmarks, kept, dropped } = carryEditsToChangedFile(tab, numPages);
-    tab.bookmarks = bookmarks;
-    tab.deletedOutline = [];
-    tab.bookmarksDirty = hasEdits(tab);
+    const { outlineEdits, kept, dropped } = carryEditsToChangedFile(tab, numPages);
+    tab.outlineEdits = outlineEdits;
+    tab.undoneEdits = [];
+    tab.savedEditCount = 0;
+    tab.bookmarksDirty = hasUnsavedEdits(tab);
     carried = { kept, dropped };
   }
   tab.lastFingerprint = key;
@@ -429,9 +440,10 @@ export function noteDocumentLoaded(tab, key, numPages) {
 }
 
 // Brings back what a tab had before the page crashed (crash_recovery.mjs).
-export function restoreTabEdits(tab, { bookmarks, deletedOutline, bookmarksDirty, lastFingerprint }) {
-  tab.bookmarks = bookmarks ?? [];
-  tab.deletedOutline = deletedOutline ?? [];
+export function restoreTabEdits(tab, { outlineEdits, undoneEdits, savedEditCount, bookmarksDirty, lastFingerprint }) {
+  tab.outlineEdits = outlineEdits ?? [];
+  tab.undoneEdits = undoneEdits ?? [];
+  tab.savedEditCount = Number.isInteger(savedEditCount) ? savedEditCount : 0;
   tab.bookmarksDirty = bookmarksDirty === true;
   tab.lastFingerprint = lastFingerprint ?? undefined;
 }

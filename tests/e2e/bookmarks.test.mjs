@@ -1,6 +1,7 @@
-// Bookmarks in the real program: the outline panel's rows and controls, Ctrl+B
-// and renaming, and saving the edits through the native Save dialog into the
-// PDF, checked with qpdf and mutool.
+// Bookmarks in the real program: the outline panel's rows, their selection,
+// controls and keys, renaming, moving by keys and by dragging, re-pointing,
+// undo and redo, and saving the edits through the native Save dialog into
+// the PDF, checked with qpdf and mutool.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -31,6 +32,7 @@ describe("bookmarks", () => {
     makeDocument(file("plain.pdf"), { pages: 5 });
     makeDocument(file("outlined.pdf"), { pages: 5, outline: OUTLINE });
     makeDocument(file("nested.pdf"), { pages: 5, outline: OUTLINE });
+    makeDocument(file("dragged.pdf"), { pages: 5, outline: OUTLINE });
     makeDocument(file("read-only.pdf"), { pages: 2 });
     fs.chmodSync(file("read-only.pdf"), 0o444);
     makeDocument(file("changing.pdf"), { pages: 2 });
@@ -46,24 +48,59 @@ describe("bookmarks", () => {
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
-  // The panel's rows: ids of the action rows, titles (with their controls) of the items.
-  const panel = () =>
+  // The tree as the panel shows it: "One(One.a One.b) Two", a row being
+  // renamed by its field's text.
+  const tree = () =>
     app.run(() => {
       const describe = (row) => {
-        if (row.id) return row.id;
-        const title = row.querySelector(":scope > a, :scope > input")?.textContent || row.querySelector(":scope > input")?.value;
-        const controls = [...row.querySelectorAll(":scope > .vl-bm-controls > button")].map((b) => b.textContent).join("");
+        const title = row.querySelector(":scope > a")?.textContent ?? row.querySelector(":scope > input")?.value;
         const kids = [...row.querySelectorAll(":scope > .treeItems > .treeItem")].map(describe);
-        return `${title}[${controls}]${kids.length ? `(${kids.join(" ")})` : ""}`;
+        return kids.length ? `${title}(${kids.join(" ")})` : title;
       };
-      return [...document.getElementById("outlinesView").children].map(describe);
+      return [...document.querySelectorAll("#outlinesView > .treeItem")].map(describe).join(" ");
     });
+  // The same notation for a file's outline, read by mutool.
+  const fileTree = (name) => {
+    const describe = (item) => (item.kids.length ? `${item.title}(${item.kids.map(describe).join(" ")})` : item.title);
+    return mutoolOutline(fs.readFileSync(file(name))).map(describe).join(" ");
+  };
+  // The action rows shown above the tree.
+  const actions = () =>
+    app.run(() => ["vlSaveBookmarksRow", "vlAddBookmarkRow"].filter((id) => document.getElementById(id) && !document.getElementById(id).hidden));
   const state = () =>
     app.run(async () => {
       const { activeTab } = await import("./tab_manager.mjs");
       const tab = activeTab();
-      return { dirty: !!tab.bookmarksDirty, bookmarks: tab.bookmarks ?? [], deleted: tab.deletedOutline ?? [] };
+      return { dirty: !!tab.bookmarksDirty, edits: (tab.outlineEdits ?? []).map((edit) => edit.op), undone: tab.undoneEdits?.length ?? 0 };
     });
+  const selected = () => app.run(() => document.querySelector("#outlinesView a.vl-selected")?.textContent ?? null);
+  const rowLink = (title) =>
+    app.driver.executeScript(
+      (title) => [...document.querySelectorAll("#outlinesView .treeItem > a")].find((a) => a.textContent === title),
+      title,
+    );
+  // A click on the row titled `title`: it is selected and has the focus.
+  const selectRow = async (title) => {
+    await (await rowLink(title)).click();
+    await app.waitFor((title) => document.activeElement?.textContent === title, { args: [title] });
+  };
+  // The row control whose name starts with `label`, on the row titled `title`
+  // under the pointer (a click on the row would go to its destination).
+  const clickControl = async (title, label) => {
+    await app.driver.actions({ async: true }).move({ origin: await rowLink(title) }).perform();
+    const button = await app.driver.executeScript(
+      (title, label) => {
+        const row = [...document.querySelectorAll("#outlinesView .treeItem > a")].find((a) => a.textContent === title).parentNode;
+        return row.querySelector(`:scope > .vl-bm-controls > button[aria-label^="${label}"]`);
+      },
+      title,
+      label,
+    );
+    await button.click();
+  };
+  // Keys to the panel, as the user presses them.
+  const keys = (...pressed) => desktop.keys(mainWindow, ...pressed);
+  const treeBecomes = (want) => waitUntil(async () => (await tree()) === want, { what: `the tree ${want}` });
   // Ctrl+B on the viewer, then the title typed and Return.
   const addBookmark = async (title) => {
     await app.run(() => document.getElementById("viewerContainer").focus());
@@ -93,26 +130,16 @@ describe("bookmarks", () => {
       window.__loads = 0;
       PDFViewerApplication.eventBus.on("documentloaded", () => window.__loads++);
     });
-  const clickControl = (rowIndex, label) =>
-    app.run(
-      (rowIndex, label) => {
-        const rows = document.querySelectorAll("#outlinesView .treeItem");
-        rows[rowIndex].querySelector(`:scope > .vl-bm-controls > button[aria-label^="${label}"]`).click();
-      },
-      rowIndex,
-      label,
-    );
-
   test("a document without an outline offers the add row; Ctrl+B bookmarks the page shown and asks for its name", async () => {
     await waitShown(app, file("plain.pdf"));
     await app.waitFor(() => document.getElementById("vlAddBookmarkRow"));
-    assert.deepEqual(await panel(), ["vlAddBookmarkRow"]);
+    assert.deepEqual([await actions(), await tree()], [["vlAddBookmarkRow"], ""]);
     assert.deepEqual(
       await app.run(() => {
         const button = document.querySelector("#vlAddBookmarkRow > button");
-        return [button.textContent, button.title, button.type];
+        return [button.textContent, button.title, button.type, !!button.closest("[role=tree]")];
       }),
-      ["+ Add bookmark for this page", "Bookmark the page you are viewing (Ctrl+B)", "button"],
+      ["+ Add bookmark for this page", "Bookmark the page you are viewing (Ctrl+B)", "button", false],
     );
 
     // In the find field Ctrl+B stays with the field.
@@ -120,16 +147,16 @@ describe("bookmarks", () => {
       PDFViewerApplication.openFindBar();
       document.getElementById("findInput").focus();
     });
-    await desktop.keys(mainWindow, "ctrl+b");
+    await keys("ctrl+b");
     await pause(300);
-    assert.deepEqual((await state()).bookmarks, []);
+    assert.deepEqual((await state()).edits, []);
 
     await app.run(() => {
       document.getElementById("viewerContainer").focus();
       PDFViewerApplication.pdfViewer.currentPageNumber = 3;
     });
     await app.waitFor(() => PDFViewerApplication.pdfViewer._location?.pageNumber === 3);
-    await desktop.keys(mainWindow, "ctrl+b");
+    await keys("ctrl+b");
     await app.waitFor(() => document.activeElement?.classList.contains("vl-bm-input"));
     const editing = await app.run(() => {
       const input = document.activeElement;
@@ -141,87 +168,172 @@ describe("bookmarks", () => {
     await desktop.type(mainWindow, "  Chapter ");
     await app.waitFor(() => document.activeElement.value === "  Chapter ");
     await app.run(() => {
-      const input = document.activeElement;
-      input.value += "日本  ";
+      document.activeElement.value += "日本  ";
     });
-    await desktop.keys(mainWindow, "Return");
+    await keys("Return");
     await app.waitFor(() => !document.querySelector(".vl-bm-input"));
-    assert.deepEqual(await panel(), ["vlSaveBookmarksRow", "vlAddBookmarkRow", "Chapter 日本[✎×]"]);
-    const { dirty, bookmarks } = await state();
-    assert.equal(dirty, true);
-    assert.deepEqual(bookmarks.map(({ title, pageIndex }) => [title, pageIndex]), [["Chapter 日本", 2]]);
+    assert.deepEqual([await actions(), await tree(), await selected()], [["vlSaveBookmarksRow", "vlAddBookmarkRow"], "Chapter 日本", "Chapter 日本"]);
+    assert.deepEqual(await state(), { dirty: true, edits: ["add", "rename"], undone: 0 });
     await waitUntil(async () => (await desktop.xdotool("getwindowname", mainWindow)) === "* plain.pdf — Velira PDF", { what: "the starred title" });
     assert.equal(await app.run(() => document.querySelector(".vl-tab.vl-active").classList.contains("vl-dirty")), true);
 
-    // Rename to blanks or Escape keeps the title; deleting the only bookmark clears the star.
-    await clickControl(0, "Rename");
+    // Renaming to blanks or with Escape keeps the title.
+    await clickControl("Chapter 日本", "Rename");
     await app.run(() => {
       const input = document.querySelector(".vl-bm-input");
       input.value = "   ";
       input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     });
     await app.waitFor(() => !document.querySelector(".vl-bm-input"));
-    assert.equal((await state()).bookmarks[0].title, "Chapter 日本");
-    await clickControl(0, "Delete bookmark");
-    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow"));
-    assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
+    assert.equal(await tree(), "Chapter 日本");
+    // Delete on the selected row, Ctrl+Z brings it back, Ctrl+Shift+Z takes
+    // it again; back at no edits the star goes.
+    await selectRow("Chapter 日本");
+    await keys("Delete");
+
+    await treeBecomes("");
+    await keys("ctrl+z");
+    await treeBecomes("Chapter 日本");
+    assert.equal(await selected(), "Chapter 日本", "the row brought back is selected");
+    await keys("ctrl+shift+z");
+    await treeBecomes("");
+    await app.run(() => document.getElementById("vlUndoBookmarkEdit").click());
+    await app.run(() => document.getElementById("vlUndoBookmarkEdit").click());
+    await app.run(() => document.getElementById("vlUndoBookmarkEdit").click());
+    await app.waitFor(() => document.getElementById("vlSaveBookmarksRow").hidden);
+    assert.deepEqual(await state(), { dirty: false, edits: [], undone: 3 });
+    assert.equal(await app.run(() => document.getElementById("vlUndoBookmarkEdit").disabled), true);
   });
 
-  test("deleting existing items records their loaded paths, child before parent, and hides their subtrees", async () => {
-    const result = await app.launchAgain([file("outlined.pdf")]);
-    assert.equal(result.code, 0);
-    await waitShown(app, file("outlined.pdf"));
-    await app.waitFor(() => document.querySelectorAll("#outlinesView .vl-bookmark").length === 5);
-    assert.deepEqual(await panel(), ["vlAddBookmarkRow", "One[×](One.a[×] One.b[×])", "Two[×]", "Three[×]"]);
+  test("existing items are renamed, moved, nested, re-pointed and deleted from the keyboard; the file gets exactly that outline", async () => {
+    await openTab("outlined.pdf");
+    await treeBecomes("One(One.a One.b) Two Three");
+    // The tree as assistive technology sees it.
+    await selectRow("One");
+    const roles = await app.run(() => {
+      const link = [...document.querySelectorAll("#outlinesView .treeItem > a")].find((a) => a.textContent === "One");
+      const child = link.parentNode.querySelector(".treeItems > .treeItem > a");
+      return {
+        tree: document.getElementById("outlinesView").getAttribute("role"),
+        item: [link.getAttribute("role"), link.getAttribute("aria-level"), link.getAttribute("aria-expanded"), link.getAttribute("aria-selected")],
+        child: [child.getAttribute("role"), child.getAttribute("aria-level")],
+        group: link.parentNode.querySelector(".treeItems").getAttribute("role"),
+        focused: document.activeElement === link,
+      };
+    });
+    assert.deepEqual(roles, { tree: "tree", item: ["treeitem", "1", "true", "true"], child: ["treeitem", "2"], group: "group", focused: true });
 
-    await clickControl(2, "Delete"); // One.b
-    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 4);
-    await clickControl(0, "Delete"); // One, with One.a
-    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 2);
-    await clickControl(0, "Delete"); // Two, now shown first
-    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 1);
-    assert.deepEqual(await panel(), ["vlSaveBookmarksRow", "vlAddBookmarkRow", "Three[×]"]);
-    assert.deepEqual((await state()).deleted, [[0, 1], [0], [1]]);
-  });
-
-  test("saving over the tab's own file writes the outline, retires the edits and reloads the tab", async () => {
-    await app.run(() => document.getElementById("viewerContainer").focus());
-    await desktop.keys(mainWindow, "ctrl+b");
+    // F2 renames the selected row, existing or not.
+    await keys("F2");
     await app.waitFor(() => document.activeElement?.classList.contains("vl-bm-input"));
-    await desktop.type(mainWindow, "Mine");
-    await desktop.keys(mainWindow, "Return");
-    await app.waitFor(() => !document.querySelector(".vl-bm-input"));
+    await desktop.type(mainWindow, "First");
+    await keys("Return");
+    await treeBecomes("First(One.a One.b) Two Three");
+    // Down to One.a, Alt+Shift+Left out to follow its parent, then Down and
+    // Alt+Shift+Right into "One.a" (the sibling above), Alt+Shift+Up among
+    // siblings.
+    await keys("Down");
+    await app.waitFor(() => document.querySelector("#outlinesView a.vl-selected")?.textContent === "One.a");
+    await keys("alt+shift+Left");
+    await treeBecomes("First(One.b) One.a Two Three");
+    await keys("Down");
+    await app.waitFor(() => document.querySelector("#outlinesView a.vl-selected")?.textContent === "Two");
+    await keys("alt+shift+Right");
+    await treeBecomes("First(One.b) One.a(Two) Three");
+    await selectRow("Three");
+    await keys("alt+shift+Up");
+    await treeBecomes("First(One.b) Three One.a(Two)");
+    // Three points at page 5 now; One.b goes.
+    await app.run(() => {
+      PDFViewerApplication.pdfViewer.currentPageNumber = 5;
+    });
+    await app.waitFor(() => PDFViewerApplication.pdfViewer._location?.pageNumber === 5);
+    assert.equal(await selected(), "Three", "a moved row stays selected");
+    await keys("ctrl+shift+b");
+    await waitUntil(async () => (await state()).edits.at(-1) === "point", { what: "the item pointed at the view" });
+    await clickControl("One.b", "Delete");
+    await treeBecomes("First Three One.a(Two)");
+    // A bookmark right after "First", at its level.
+    await app.run(() => {
+      PDFViewerApplication.pdfViewer.currentPageNumber = 2;
+    });
+    await app.waitFor(() => PDFViewerApplication.pdfViewer._location?.pageNumber === 2);
+    await clickControl("First", "Add a bookmark after");
+    await app.waitFor(() => document.activeElement?.classList.contains("vl-bm-input"));
+    await keys("Return");
+    await treeBecomes("First Page 2 Three One.a(Two)");
+    assert.deepEqual((await state()).edits, ["rename", "move", "move", "move", "point", "delete", "add"]);
 
-    await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
-    const dialog = await desktop.waitForWindow(pid, "Save As");
-    // The proposed name is the tab's own file, and the file chooser asks
-    // before replacing it.
-    await desktop.keys(dialog, "Return");
-    const [question] = await waitUntil(() => desktop.windows(pid, ""), { what: "the replace question" });
-    await pause(300);
-    await desktop.keys(question, "Return");
-    await app.waitFor(() => document.getElementById("veliraToast")?.classList.contains("vl-show"));
-    assert.equal(await app.run(() => document.getElementById("veliraToast").textContent), "Saved outlined.pdf");
-    // The reloaded document's panel, once the page has taken it over again.
-    await app.waitFor(
-      () =>
-        !document.getElementById("vlSaveBookmarksRow") &&
-        document.getElementById("vlAddBookmarkRow") &&
-        document.querySelectorAll("#outlinesView .vl-bookmark").length === 2,
-    );
+    // Undo twice and redo once: One.b is back, the new bookmark is not.
+    await app.run(() => document.getElementById("vlUndoBookmarkEdit").click());
+    await app.run(() => document.getElementById("vlUndoBookmarkEdit").click());
+    await treeBecomes("First(One.b) Three One.a(Two)");
+    await app.run(() => document.getElementById("vlRedoBookmarkEdit").click());
+    await treeBecomes("First Three One.a(Two)");
 
-    const written = fs.readFileSync(file("outlined.pdf"));
-    const check = qpdfCheck(written);
+    await app.grant([file("outlined.pdf")], { write: true });
+    await answerDialogs(file("outlined.pdf"));
+    try {
+      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved outlined.pdf");
+      // Reloaded: the saved outline, nothing pending.
+      await app.waitFor(() => document.getElementById("vlSaveBookmarksRow")?.hidden && document.querySelectorAll("#outlinesView .treeItem").length === 4);
+    } finally {
+      await restoreDialogs();
+    }
+    const check = qpdfCheck(fs.readFileSync(file("outlined.pdf")));
     assert.ok(check.ok, check.output);
-    assert.deepEqual(fileOutline("outlined.pdf").map((item) => item.title), ["Three", "Mine"]);
-    assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
-    assert.deepEqual(await panel(), ["vlAddBookmarkRow", "Three[×]", "Mine[×]"]);
-    assert.equal(await app.run(() => document.querySelector(".vl-tab.vl-active").classList.contains("vl-dirty")), false);
+    assert.equal(fileTree("outlined.pdf"), "First Three One.a(Two)");
+    assert.equal(await tree(), "First Three One.a(Two)");
+    assert.deepEqual(await state(), { dirty: false, edits: [], undone: 0 });
+    // Three leads to page 5 now.
+    await selectRow("Three");
+    await app.waitFor(() => PDFViewerApplication.pdfViewer.currentPageNumber === 5);
+  });
+
+  test("a row dragged before, into or after another moves with its children; Escape cancels a drag", async () => {
+    await openTab("dragged.pdf");
+    await treeBecomes("One(One.a One.b) Two Three");
+    const link = rowLink;
+    // `part` of the target's height: 0.1 before, 0.5 into, 0.9 after. The
+    // pointer takes a title by its start: the row's controls may cover its
+    // middle.
+    const dragTo = async (from, to, part, { cancel = false } = {}) => {
+      const source = await (await link(from)).getRect();
+      const target = await (await link(to)).getRect();
+      const at = (box, y) => ({ origin: "viewport", x: Math.round(box.x + 8), y: Math.round(box.y + y) });
+      await app.driver
+        .actions({ async: true })
+        .move(at(source, source.height / 2))
+        .press()
+        .move(at(source, source.height / 2 + 8))
+        .move(at(target, target.height * part))
+        .pause(100)
+        .perform();
+      if (cancel) await keys("Escape");
+      await app.driver.actions({ async: true }).release().perform();
+    };
+    await dragTo("Three", "One", 0.1);
+    await treeBecomes("Three One(One.a One.b) Two");
+    await dragTo("One", "Two", 0.5);
+    await treeBecomes("Three Two(One(One.a One.b))");
+    await dragTo("One.b", "Three", 0.9);
+    await treeBecomes("Three One.b Two(One(One.a))");
+    await dragTo("Three", "Two", 0.5, { cancel: true });
+    await pause(300);
+    assert.equal(await tree(), "Three One.b Two(One(One.a))");
+    // A row never goes into its own children.
+    await dragTo("Two", "One.a", 0.5);
+    await pause(300);
+    assert.equal(await tree(), "Three One.b Two(One(One.a))");
+    assert.deepEqual((await state()).edits, ["move", "move", "move"]);
   });
 
   test("saving to another file keeps the edits listed; cancelling changes nothing", async () => {
-    await clickControl(0, "Delete"); // Three
-    await app.waitFor(() => document.getElementById("vlSaveBookmarksRow"));
+    await openTab("outlined.pdf");
+    await treeBecomes("First Three One.a(Two)");
+    await clickControl("Three", "Delete");
+    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow").hidden);
     await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
     let dialog = await desktop.waitForWindow(pid, "Save As");
     await desktop.keys(dialog, "Escape");
@@ -235,12 +347,14 @@ describe("bookmarks", () => {
     await desktop.type(dialog, file("copy.pdf"));
     await desktop.accept(pid, dialog);
     await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved copy.pdf");
-    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow"));
-    assert.deepEqual(fileOutline("copy.pdf").map((item) => item.title), ["Mine"]);
-    assert.deepEqual(fileOutline("outlined.pdf").map((item) => item.title), ["Three", "Mine"]);
-    const { dirty, deleted } = await state();
-    assert.deepEqual([dirty, deleted], [false, [[0]]]);
-    assert.deepEqual(await panel(), ["vlAddBookmarkRow", "Mine[×]"]);
+    await app.waitFor(() => document.getElementById("vlSaveBookmarksRow").hidden);
+    assert.equal(fileTree("copy.pdf"), "First One.a(Two)");
+    assert.equal(fileTree("outlined.pdf"), "First Three One.a(Two)");
+    assert.deepEqual(await state(), { dirty: false, edits: ["delete"], undone: 0 });
+    assert.equal(await tree(), "First One.a(Two)");
+    // Undone past that save, the tab is unsaved again.
+    await app.run(() => document.getElementById("vlUndoBookmarkEdit").click());
+    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow").hidden);
   });
 
   test("a failing save shows the host's text and keeps the edits and the star", async () => {
@@ -254,9 +368,8 @@ describe("bookmarks", () => {
       assert.deepEqual(await app.run(() => window.__messages), ["Couldn't save the PDF.\n\nPermission denied (os error 13)"]);
       // The document stays open, with the edits still pending.
       await waitShown(app, file("read-only.pdf"));
-      await app.waitFor(() => document.getElementById("vlSaveBookmarksRow"));
-      const { dirty, bookmarks } = await state();
-      assert.deepEqual([dirty, bookmarks.map((b) => b.title)], [true, ["Kept"]]);
+      await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow").hidden);
+      assert.deepEqual([(await state()).dirty, await tree()], [true, "Kept"]);
       assert.equal(await desktop.xdotool("getwindowname", mainWindow), "* read-only.pdf — Velira PDF");
       assert.equal(mutoolOutline(fs.readFileSync(file("read-only.pdf"))).length, 0);
     } finally {
@@ -287,8 +400,8 @@ describe("bookmarks", () => {
     await addBookmark("Before");
     await openTab("plain.pdf");
     await openTab("changing.pdf");
-    await app.waitFor(() => document.getElementById("vlSaveBookmarksRow"));
-    assert.deepEqual((await state()).bookmarks.map((b) => b.title), ["Before"], "the same file keeps its edits");
+    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow")?.hidden);
+    await treeBecomes("Before");
 
     await openTab("plain.pdf");
     makeDocument(file("changing.pdf"), { pages: 4, id: "another document" });
@@ -297,9 +410,9 @@ describe("bookmarks", () => {
       activateTab(tabs.find((tab) => tab.name === "changing.pdf").id);
     });
     await waitShown(app, file("changing.pdf"));
-    await app.waitFor(() => PDFViewerApplication.pdfDocument.numPages === 4 && document.getElementById("vlSaveBookmarksRow"));
-    const { dirty, bookmarks } = await state();
-    assert.deepEqual([dirty, bookmarks.map((b) => b.title)], [true, ["Before"]]);
+    await app.waitFor(() => PDFViewerApplication.pdfDocument.numPages === 4 && !document.getElementById("vlSaveBookmarksRow")?.hidden);
+    await treeBecomes("Before");
+    assert.equal((await state()).dirty, true);
     const notices = () => app.run(() => [...document.querySelectorAll(".veliraNoticeText")].map((n) => n.textContent));
     assert.deepEqual(await notices(), ['"changing.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept.']);
 
@@ -310,12 +423,12 @@ describe("bookmarks", () => {
     assert.equal((await app.launchAgain([file("changing.pdf")])).code, 0);
     await app.waitFor(() => PDFViewerApplication.pdfDocument?.numPages === 3 && document.querySelector(".veliraNoticeText"));
     assert.deepEqual(await notices(), ['"changing.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept.']);
-    assert.deepEqual((await state()).bookmarks.map((b) => b.title), ["Before"]);
+    await treeBecomes("Before");
   });
 
   test("a nested item's toggler acts once, however often the panel was drawn again", async () => {
     await openTab("nested.pdf");
-    await app.waitFor(() => document.querySelectorAll("#outlinesView .vl-bookmark").length === 5);
+    await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 5);
     for (let i = 0; i < 6; i++) {
       await app.run(() => document.querySelector("#vlAddBookmarkRow > button").click());
       await app.waitFor(() => document.querySelector(".vl-bm-input"));
@@ -335,7 +448,7 @@ describe("bookmarks", () => {
   });
 
   test("saving through a symbolic link to the open file closes it, writes the file behind the link and reloads", async () => {
-    const count = (await state()).bookmarks.length;
+    const count = await app.run(() => document.querySelectorAll("#outlinesView .treeItem").length);
     await addBookmark("Linked");
     await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
     const dialog = await desktop.waitForWindow(pid, "Save As");
@@ -347,14 +460,14 @@ describe("bookmarks", () => {
     await desktop.keys(question, "Return");
     await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved nested-link.pdf");
     await app.waitFor(
-      (rows) => !document.getElementById("vlSaveBookmarksRow") && document.querySelectorAll("#outlinesView .vl-bookmark").length === rows,
-      { args: [5 + count + 1] },
+      (rows) => document.getElementById("vlSaveBookmarksRow").hidden && document.querySelectorAll("#outlinesView .treeItem").length === rows,
+      { args: [count + 1] },
     );
     assert.ok(fs.lstatSync(file("links/nested-link.pdf")).isSymbolicLink(), "the link stays a link");
     const check = qpdfCheck(fs.readFileSync(file("nested.pdf")));
     assert.ok(check.ok, check.output);
     assert.equal(fileOutline("nested.pdf").at(-1).title, "Linked");
-    assert.deepEqual(await state(), { dirty: false, bookmarks: [], deleted: [] });
+    assert.deepEqual(await state(), { dirty: false, edits: [], undone: 0 });
   });
 
   test("a file read in ranges: the host copies its bytes ahead of the update; changed since, it is not overwritten but the edits still save elsewhere", async () => {

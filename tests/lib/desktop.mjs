@@ -12,6 +12,17 @@ import { App } from "./app.mjs";
 
 const run = promisify(execFile);
 
+// Openbox's own configuration without its Shift+Alt+arrow keys (sending
+// the window to another desktop), which the program's outline panel uses.
+function openboxConfig(folder) {
+  const system = "/etc/xdg/openbox/rc.xml";
+  if (!fs.existsSync(system)) return [];
+  const file = path.join(folder, "rc.xml");
+  const text = fs.readFileSync(system, "utf8").replace(/<keybind key="S-A-(Left|Right|Up|Down)">[^]*?<\/keybind>/g, "");
+  fs.writeFileSync(file, text);
+  return ["--config-file", file];
+}
+
 export async function waitUntil(fn, { timeoutMs = 10000, what = String(fn) } = {}) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
@@ -56,9 +67,10 @@ export class Desktop {
     desktop.xvfb.stdio[3].destroy();
     desktop.xvfb.unref();
     desktop.display = `:${number}`;
-    const wmLog = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "velira-wm-")), "openbox.log");
+    const wmFolder = fs.mkdtempSync(path.join(os.tmpdir(), "velira-wm-"));
+    const wmLog = path.join(wmFolder, "openbox.log");
     const log = fs.openSync(wmLog, "w");
-    desktop.wm = spawn("openbox", ["--sm-disable"], { env: desktop.env(), stdio: ["ignore", log, log] });
+    desktop.wm = spawn("openbox", ["--sm-disable", ...openboxConfig(wmFolder)], { env: desktop.env(), stdio: ["ignore", log, log] });
     fs.closeSync(log);
     desktop.wm.unref();
     const wmExited = new Promise((_, reject) => {

@@ -1,101 +1,115 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  bookmarkItem,
+  EditedOutline,
   carryEditsToChangedFile,
   changedFileNotice,
   fingerprintKey,
-  hasEdits,
-  pruneOutline,
-  saveOptionsFor,
+  hasUnsavedEdits,
+  saveOptionsFrom,
+  viewItem,
 } from "../../src/web/bookmark_edits.mjs";
 
 const item = (title, items = []) => ({ title, dest: `#${title}`, bold: true, count: items.length, items });
-const outline = [item("A", [item("A1"), item("A2", [item("A2x")])]), item("B"), item("C", [item("C1")])];
-const titles = (items) => items.map((i) => (i.items.length ? `${i.title}(${titles(i.items)})` : i.title)).join(" ");
-const paths = (tree) => tree.map((e) => (e.children.length ? `${e.path.join(".")}(${paths(e.children)})` : e.path.join("."))).join(" ");
+// A(A1 A2(A2x)) B C(C1), as the engine loads it.
+const loaded = () => [item("A", [item("A1"), item("A2", [item("A2x")])]), item("B"), item("C", [item("C1")])];
+const shape = (nodes) => nodes.map((n) => (n.children.length ? `${n.title}(${shape(n.children)})` : n.title)).join(" ");
+const view = (pageIndex) => ({ pageIndex, left: 10, top: 700, zoom: null });
 
-test("deleted items go with their subtrees; every shown item keeps its loaded path", () => {
-  const cases = [
-    [[], "A(A1 A2(A2x)) B C(C1)", "0(0.0 0.1(0.1.0)) 1 2(2.0)"],
-    [[[0]], "B C(C1)", "1 2(2.0)"],
-    [[[0], [1]], "C(C1)", "2(2.0)"],
-    [[[0, 1]], "A(A1) B C(C1)", "0(0.0) 1 2(2.0)"],
-    [[[0, 1], [0]], "B C(C1)", "1 2(2.0)"],
-    [[[2, 0], [2, 0]], "A(A1 A2(A2x)) B C", "0(0.0 0.1(0.1.0)) 1 2"],
-    [[[7], [0, 9]], "A(A1 A2(A2x)) B C(C1)", "0(0.0 0.1(0.1.0)) 1 2(2.0)"],
+const add = (ref, parent, index, title = ref) => ({ op: "add", ref, title, dest: view(1), parent, index });
+const move = (ref, fromParent, fromIndex, toParent, toIndex) => ({ op: "move", ref, fromParent, fromIndex, toParent, toIndex });
+
+// Each case: the edits in order, the outline shown after them, and the save
+// tree's kept paths and changes.
+const CASES = [
+  { name: "no edits", edits: [], want: "A(A1 A2(A2x)) B C(C1)" },
+  { name: "rename a loaded child", edits: [{ op: "rename", ref: "p0.1", from: "A2", to: "Two" }], want: "A(A1 Two(A2x)) B C(C1)" },
+  { name: "delete takes the subtree", edits: [{ op: "delete", ref: "p0", parent: null, index: 0 }], want: "B C(C1)" },
+  { name: "move down among siblings", edits: [move("p0", null, 0, null, 1)], want: "B A(A1 A2(A2x)) C(C1)" },
+  { name: "nest into the item above", edits: [move("p1", null, 1, "p0", 2)], want: "A(A1 A2(A2x) B) C(C1)" },
+  { name: "out to follow the parent", edits: [move("p0.1.0", "p0.1", 0, "p0", 2)], want: "A(A1 A2 A2x) B C(C1)" },
+  {
+    name: "an added item, then a loaded one moved into it",
+    edits: [add("n1", null, 1, "New"), move("p2.0", "p2", 0, "n1", 0)],
+    want: "A(A1 A2(A2x)) New(C1) B C",
+  },
+  { name: "a move into its own subtree does not apply", edits: [move("p0", null, 0, "p0.1", 0)], want: "A(A1 A2(A2x)) B C(C1)" },
+  { name: "an edit naming no item does not apply", edits: [{ op: "rename", ref: "p9", from: "x", to: "y" }], want: "A(A1 A2(A2x)) B C(C1)" },
+];
+
+test("edits apply in order, and undoing them in reverse gives the loaded outline back", () => {
+  for (const { name, edits, want } of CASES) {
+    const edited = new EditedOutline(loaded());
+    const applied = edits.filter((edit) => edited.apply(edit));
+    assert.equal(shape(edited.top), want, name);
+    assert.deepEqual(shape(EditedOutline.build(loaded(), edits).top), want, `${name}: replayed`);
+    for (const edit of applied.reverse()) assert.ok(edited.revert(edit), name);
+    assert.equal(shape(edited.top), "A(A1 A2(A2x)) B C(C1)", `${name}: undone`);
+  }
+});
+
+test("the save tree names kept items by loaded path, with only what changed, and added items whole", () => {
+  const edits = [
+    { op: "rename", ref: "p0.0", from: "A1", to: "First" },
+    { op: "point", ref: "p1", from: null, to: view(3) },
+    add("n1", "p0", 0, "Intro"),
+    move("p2.0", "p2", 0, "n1", 0),
+    { op: "delete", ref: "p0.1", parent: "p0", index: 2 },
   ];
-  for (const [deleted, shown, tree] of cases) {
-    const result = pruneOutline(outline, deleted);
-    assert.equal(titles(result.items), shown, JSON.stringify(deleted));
-    assert.equal(paths(result.tree), tree, JSON.stringify(deleted));
-  }
-  const { items } = pruneOutline(outline, [[0, 0]]);
-  assert.deepEqual({ ...items[0], items: [] }, { ...outline[0], items: [] }, "shallow copies keep the engine's fields");
-  assert.equal(outline[0].items.length, 2, "the loaded outline is left as it was");
-  assert.deepEqual(pruneOutline(null), { items: [], tree: [] });
-});
-
-test("save options are copies of the four fields, null for what a tab lacks", () => {
-  const tab = {
-    bookmarks: [{ title: "Intro", pageIndex: 2, left: 10, top: 700, extra: "x" }],
-    deletedOutline: [[0, 1]],
-  };
-  const options = saveOptionsFor(tab);
-  assert.deepEqual(options, { newOutline: [{ title: "Intro", pageIndex: 2, left: 10, top: 700 }], deleteOutline: [[0, 1]] });
-  options.deleteOutline[0].push(5);
-  options.newOutline[0].title = "changed";
-  assert.deepEqual(tab.deletedOutline, [[0, 1]]);
-  assert.equal(tab.bookmarks[0].title, "Intro");
-  assert.deepEqual(saveOptionsFor({ bookmarks: [], deletedOutline: [[3]] }), { newOutline: null, deleteOutline: [[3]] });
-  for (const empty of [{}, { bookmarks: [], deletedOutline: [] }, null]) assert.equal(saveOptionsFor(empty), null);
-});
-
-test("the dirty rule follows the edit lists", () => {
-  for (const [tab, dirty] of [
-    [{}, false],
-    [{ bookmarks: [] }, false],
-    [{ bookmarks: [{}] }, true],
-    [{ deletedOutline: [[0]] }, true],
-    [{ bookmarks: [], deletedOutline: [], bookmarksDirty: true }, false],
-  ]) {
-    assert.equal(hasEdits(tab), dirty, JSON.stringify(tab));
-  }
-});
-
-test("a bookmark shows its title or its page, and links to its place keeping the zoom", () => {
-  const ref = { num: 12, gen: 0 };
-  assert.deepEqual(bookmarkItem({ title: "", pageIndex: 4, left: null, top: 300 }, ref), {
-    title: "Page 5",
-    dest: [ref, { name: "XYZ" }, null, 300, null],
-    url: null,
-    items: [],
-    bold: false,
-    italic: false,
-    color: null,
+  assert.deepEqual(saveOptionsFrom(loaded(), edits), {
+    newOutline: null,
+    deleteOutline: null,
+    outline: [
+      {
+        path: [0],
+        items: [
+          { title: "Intro", dest: view(1), items: [{ path: [2, 0], items: [] }] },
+          { path: [0, 0], title: "First", items: [] },
+        ],
+      },
+      { path: [1], dest: view(3), items: [] },
+      { path: [2], items: [] },
+    ],
   });
-  assert.equal(bookmarkItem({ title: "Καλημέρα 日本", pageIndex: 0 }, null).dest, null);
-  assert.equal(bookmarkItem({ title: "Καλημέρα 日本", pageIndex: 0 }, null).title, "Καλημέρα 日本");
+  assert.equal(saveOptionsFrom(loaded(), []), null);
+  assert.deepEqual(saveOptionsFrom(null, [add("n1", null, 0)]).outline, [{ title: "n1", dest: view(1), items: [] }]);
 });
 
-test("fingerprint keys join with a bar, a missing second one as empty text", () => {
-  assert.equal(fingerprintKey(["ab", "cd"]), "ab|cd");
-  assert.equal(fingerprintKey(["ab", null]), "ab|");
-});
-
-test("a file changed under the edits keeps the bookmarks whose page still exists, drops deletions, and says so", () => {
+test("dirty while the edits differ from what the last save wrote", () => {
   const cases = [
-    // bookmarks' pages, deletions, pages now → kept, dropped, notice
-    [[0, 3], [], 5, 2, 0, '"a.pdf" changed on disk since it was opened: 2 unsaved bookmarks are kept.'],
-    [[0, 3], [[1]], 2, 1, 2, '"a.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept; 2 bookmark changes made for the earlier version were dropped.'],
-    [[], [[0, 1]], 9, 0, 1, '"a.pdf" changed on disk since it was opened: 1 bookmark change made for the earlier version was dropped.'],
-    [[], [], 9, 0, 0, null],
+    [{}, false],
+    [{ outlineEdits: [1], savedEditCount: 0 }, true],
+    [{ outlineEdits: [1, 2], savedEditCount: 2 }, false],
+    [{ outlineEdits: [], savedEditCount: -1 }, true],
   ];
-  for (const [pages, deletions, numPages, kept, dropped, notice] of cases) {
-    const tab = { bookmarks: pages.map((pageIndex) => ({ title: "", pageIndex })), deletedOutline: deletions };
-    const { bookmarks, ...outcome } = carryEditsToChangedFile(tab, numPages);
-    assert.deepEqual(outcome, { kept, dropped });
-    assert.deepEqual(bookmarks.map((b) => b.pageIndex), pages.filter((p) => p < numPages));
-    assert.equal(changedFileNotice("a.pdf", outcome), notice);
-  }
+  for (const [tab, dirty] of cases) assert.equal(hasUnsavedEdits(tab), dirty, JSON.stringify(tab));
+});
+
+test("a changed file keeps the added bookmarks whose pages it still has, at the top level", () => {
+  const edits = [
+    add("n1", "p0", 0, "Nested"),
+    { ...add("n2", null, 0, "Far"), dest: view(7) },
+    { op: "rename", ref: "n1", from: "Nested", to: "Renamed" },
+    { op: "delete", ref: "p1", parent: null, index: 1 },
+    add("n3", null, 0, "Gone"),
+    { op: "delete", ref: "n3", parent: null, index: 0 },
+  ];
+  const { outlineEdits, kept, dropped } = carryEditsToChangedFile({ outlineEdits: edits }, 3);
+  assert.deepEqual(outlineEdits, [{ op: "add", ref: "n1", title: "Renamed", dest: view(1), parent: null, index: 0 }]);
+  assert.deepEqual({ kept, dropped }, { kept: 1, dropped: 3 });
+  assert.equal(
+    changedFileNotice("a.pdf", { kept, dropped }),
+    '"a.pdf" changed on disk since it was opened: 1 unsaved bookmark is kept; 3 bookmark changes made for the earlier version were dropped.',
+  );
+  assert.equal(changedFileNotice("a.pdf", { kept: 0, dropped: 0 }), null);
+});
+
+test("items shown for views: the page's destination, else no link; loaded items keep their style", () => {
+  const node = { item: null, title: "", dest: view(4), children: [] };
+  assert.deepEqual(viewItem(node, { num: 9, gen: 0 }).dest, [{ num: 9, gen: 0 }, { name: "XYZ" }, 10, 700, null]);
+  assert.equal(viewItem(node, null).dest, null);
+  assert.equal(viewItem(node, null).title, "Page 5");
+  const pointed = viewItem({ item: item("Kept"), title: "Kept", dest: view(0), children: [] }, null);
+  assert.deepEqual([pointed.bold, pointed.title, pointed.action], [true, "Kept", null]);
+  assert.equal(fingerprintKey(["a", null]), "a|");
 });

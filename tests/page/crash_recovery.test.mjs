@@ -7,7 +7,7 @@ import { test } from "node:test";
 
 const { fitState, recoveryNotice, MAX_KEPT_TABS } = await import("../../src/web/crash_recovery.mjs");
 
-const tab = (i, extra = {}) => ({ path: `/docs/f${i}.pdf`, bookmarks: [], deletedOutline: [], bookmarksDirty: false, lastFingerprint: null, ...extra });
+const tab = (i, extra = {}) => ({ path: `/docs/f${i}.pdf`, outlineEdits: [], undoneEdits: [], savedEditCount: 0, bookmarksDirty: false, lastFingerprint: null, ...extra });
 const stateOf = (count, active) => ({ tabs: Array.from({ length: count }, (_, i) => tab(i)), active });
 const paths = (state) => state.tabs.map((t) => Number(/f(\d+)/.exec(t.path)[1]));
 
@@ -34,8 +34,8 @@ test("past the limits: the active tab, then the most recently opened, in strip o
 });
 
 test("past the byte limit, a large tab is left out and smaller ones still fit", () => {
-  const big = { title: "x".repeat(400), pageIndex: 0, left: null, top: null };
-  const state = { tabs: [tab(0), tab(1, { bookmarks: [big] }), tab(2), tab(3)], active: 3 };
+  const big = { op: "rename", ref: "p0", from: "", to: "x".repeat(400) };
+  const state = { tabs: [tab(0), tab(1, { outlineEdits: [big] }), tab(2), tab(3)], active: 3 };
   const fitted = fitState(state, { maxBytes: 700 });
   assert.deepEqual(paths(fitted), [0, 2, 3]);
   assert.equal(fitted.active, 2);

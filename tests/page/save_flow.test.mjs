@@ -21,7 +21,7 @@ beforeEach(async () => {
   while (tm.tabs.length) await tm.closeTab(tm.tabs[0].id);
   tm.openPaths(["C:\\Docs\\Report.pdf"]);
   await settled();
-  tm.addBookmarkEdit(tm.activeTab(), { title: "x", pageIndex: 0, left: null, top: null });
+  tm.recordOutlineEdit(tm.activeTab(), { op: "rename", ref: "p0", from: "A", to: "x" });
   reset();
   viewerApp.fileVersion = '"7-42"';
 });
@@ -36,7 +36,7 @@ test("the tab's own file, in any case or slash: written over the version read, e
     "close",
     "open C:\\Docs\\Report.pdf",
   ]);
-  assert.deepEqual(tm.activeTab().bookmarks, []);
+  assert.deepEqual(tm.activeTab().outlineEdits, []);
   assert.equal(tm.activeTab().bookmarksDirty, false);
   assert.equal(document.getElementById("veliraToast").textContent, "Saved REPORT.pdf");
 });
@@ -57,7 +57,7 @@ test("a failed write says why and leaves the document open with every edit", asy
     await settled();
     assert.deepEqual(log.slice(1), ['save_pdf C:\\Docs\\Report.pdf 4 replacing "7-42"', `message Couldn't save the PDF.\n\n${text}`]);
     assert.equal(tm.activeTab().bookmarksDirty, true);
-    assert.equal(tm.activeTab().bookmarks.length, 1);
+    assert.equal(tm.activeTab().outlineEdits.length, 1);
   }
 });
 
@@ -65,7 +65,7 @@ test("another file is written without closing anything; a cancel writes nothing"
   host.target = "/tmp/copy.pdf";
   assert.equal(await veliraSaveFile(bytes, "Report.pdf"), true);
   assert.deepEqual(log.slice(1), ["save_pdf /tmp/copy.pdf 4"]);
-  assert.equal(tm.activeTab().bookmarks.length, 1, "the edits stay listed");
+  assert.equal(tm.activeTab().outlineEdits.length, 1, "the edits stay listed");
 
   log.length = 0;
   host.target = null;

@@ -196,7 +196,7 @@ test("unsaved bookmark changes: the title says so and closing asks first", async
   tm.openPaths(["/d/notes.pdf", "/d/other.pdf"]);
   const notes = tm.tabs[0];
   tm.activateTab(notes.id);
-  tm.addBookmarkEdit(notes, { title: "x", pageIndex: 0, left: null, top: null });
+  tm.recordOutlineEdit(notes, { op: "delete", ref: "p0", parent: null, index: 0 });
   assert.equal(host.titles.at(-1), "* notes.pdf — Velira PDF");
 
   host.confirmAnswer = false;
@@ -214,31 +214,43 @@ test("unsaved bookmark changes: the title says so and closing asks first", async
   assert.deepEqual(names(), ["other.pdf"], "a failing question never blocks a close");
 });
 
-test("bookmark edits follow the dirty rule and the title; a load of a changed file carries them over", () => {
+test("bookmark edits follow the dirty rule through undo, redo and saves; a load of a changed file carries them over", () => {
   tm.openPaths(["/d/a.pdf"]);
   const tab = tm.tabs[0];
-  const edit = (title, pageIndex) => ({ title, pageIndex, left: null, top: null });
-  tm.addBookmarkEdit(tab, edit("x", 0));
-  tm.addBookmarkEdit(tab, edit("y", 4));
-  tm.renameBookmarkEdit(tab, tab.bookmarks[0], "z");
-  tm.deleteOutlineItem(tab, [1, 0]);
-  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty], [[edit("z", 0), edit("y", 4)], [[1, 0]], true]);
-  assert.equal(host.titles.at(-1), "* a.pdf — Velira PDF");
+  const view = (pageIndex) => ({ pageIndex, left: null, top: null, zoom: null });
+  const add = (ref, pageIndex, parent = null) => ({ op: "add", ref, title: ref, dest: view(pageIndex), parent, index: 0 });
+  const dirty = () => [tab.bookmarksDirty, host.titles.at(-1).startsWith("* ")];
+  tm.recordOutlineEdit(tab, add("n1", 0));
+  tm.recordOutlineEdit(tab, add("n2", 4, "p1"));
+  tm.recordOutlineEdit(tab, { op: "rename", ref: "p0", from: "A", to: "B" });
+  assert.deepEqual(dirty(), [true, true]);
+
+  // Saved, then undone past the save and redone back to it: clean again.
+  tm.markBookmarksSaved(tab);
+  assert.deepEqual(dirty(), [false, false]);
+  assert.equal(tm.undoOutlineEdit(tab).op, "rename");
+  assert.deepEqual(dirty(), [true, true]);
+  assert.equal(tm.redoOutlineEdit(tab).op, "rename");
+  assert.deepEqual(dirty(), [false, false]);
+  assert.equal(tm.redoOutlineEdit(tab), null);
+  // Undone below the save and changed otherwise: that state is gone.
+  tm.undoOutlineEdit(tab);
+  tm.recordOutlineEdit(tab, { op: "delete", ref: "p2", parent: null, index: 2 });
+  assert.deepEqual([tab.savedEditCount, tab.undoneEdits.length, ...dirty()], [-1, 0, true, true]);
+  tm.undoOutlineEdit(tab);
+  assert.equal(tab.bookmarksDirty, true, "3 edits with rename undone is not the saved state");
 
   // The first load and a load of the same version carry nothing; a version
   // with 3 pages keeps the bookmark on page 1 and drops the rest.
   assert.equal(tm.noteDocumentLoaded(tab, "v1|", 9), null);
   assert.equal(tm.noteDocumentLoaded(tab, "v1|", 9), null);
-  assert.deepEqual(tm.noteDocumentLoaded(tab, "v2|", 3), { kept: 1, dropped: 2 });
-  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty, tab.lastFingerprint], [[edit("z", 0)], [], true, "v2|"]);
-
-  tm.markBookmarksSaved(tab);
-  assert.deepEqual([tab.bookmarks.length, tab.bookmarksDirty, host.titles.at(-1)], [1, false, "a.pdf — Velira PDF"]);
-  tm.removeBookmarkEdit(tab, 0);
-  assert.deepEqual([tab.bookmarks, tab.bookmarksDirty], [[], false]);
-  tm.deleteOutlineItem(tab, [0]);
+  assert.deepEqual(tm.noteDocumentLoaded(tab, "v2|", 3), { kept: 1, dropped: 1 });
+  assert.deepEqual(
+    [tab.outlineEdits, tab.undoneEdits, tab.bookmarksDirty, tab.lastFingerprint],
+    [[{ ...add("n1", 0), index: 0 }], [], true, "v2|"],
+  );
   tm.retireTabEdits(tab);
-  assert.deepEqual([tab.bookmarks, tab.deletedOutline, tab.bookmarksDirty], [[], [], false]);
+  assert.deepEqual([tab.outlineEdits, tab.undoneEdits, tab.savedEditCount, tab.bookmarksDirty], [[], [], 0, false]);
 });
 
 test("the same title is never sent twice in a row", async () => {
@@ -310,7 +322,7 @@ test("unsaved form changes: one question before a switch, close or reload; each 
   tm.activateTab(form.id);
   await settled();
   editForm();
-  Object.assign(form, { bookmarksDirty: true, bookmarks: [{ title: "x" }] });
+  Object.assign(form, { bookmarksDirty: true, outlineEdits: [{ op: "delete", ref: "p0", parent: null, index: 0 }] });
   host.dialogs = [];
   host.saveAnswer = "discard";
   await tm.closeTab(form.id);

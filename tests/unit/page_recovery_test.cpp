@@ -11,8 +11,17 @@ using nlohmann::json;
 
 const json kTwoTabs = json::parse(R"({
   "tabs": [
-    {"path": "/docs/a.pdf", "bookmarks": [{"title": "Here", "pageIndex": 2, "left": 10.5, "top": null}],
-     "deletedOutline": [[0], [1, 2]], "bookmarksDirty": true, "lastFingerprint": "abc|"},
+    {"path": "/docs/a.pdf",
+     "outlineEdits": [
+       {"op": "add", "ref": "n7", "title": "Here", "dest": {"pageIndex": 2, "left": 10.5, "top": null, "zoom": null},
+        "parent": "p0", "index": 1},
+       {"op": "rename", "ref": "p1.2", "from": "Old", "to": "New"},
+       {"op": "move", "ref": "p1", "fromParent": null, "fromIndex": 1, "toParent": "n7", "toIndex": 0},
+       {"op": "point", "ref": "p0", "from": null, "to": {"pageIndex": 0, "left": null, "top": 5}},
+       {"op": "delete", "ref": "p2", "parent": null, "index": 2}
+     ],
+     "undoneEdits": [{"op": "delete", "ref": "p3", "parent": null, "index": 2}],
+     "savedEditCount": -1, "bookmarksDirty": true, "lastFingerprint": "abc|"},
     {"path": "/docs/b.pdf"}
   ],
   "active": 1
@@ -40,21 +49,12 @@ TEST(PageState, ChecksEveryFieldWithAClearText) {
       {R"({"tabs": [{"path": ""}], "active": 0})", "a tab's path must be a non-empty string"},
       {R"({"tabs": [{"path": 3}], "active": 0})", "a tab's path must be a non-empty string"},
       {R"({"tabs": [{"path": "/a", "name": "a"}], "active": 0})", "a tab has no field name"},
-      {R"({"tabs": [{"path": "/a", "bookmarks": {}}], "active": 0})", "a tab's bookmarks must be a list"},
-      {R"({"tabs": [{"path": "/a", "bookmarks": [{"title": "x"}]}], "active": 0})",
-       "a bookmark needs its pageIndex"},
-      {R"({"tabs": [{"path": "/a", "bookmarks": [{"pageIndex": 1.5}]}], "active": 0})",
-       "a bookmark's pageIndex must be a whole number from 0"},
-      {R"({"tabs": [{"path": "/a", "bookmarks": [{"pageIndex": 0, "left": "1"}]}], "active": 0})",
-       "a bookmark's left and top must be numbers or null"},
-      {R"({"tabs": [{"path": "/a", "bookmarks": [{"pageIndex": 0, "title": 2}]}], "active": 0})",
-       "a bookmark's title must be a string"},
-      {R"({"tabs": [{"path": "/a", "bookmarks": [{"pageIndex": 0, "dest": 2}]}], "active": 0})",
-       "a bookmark has no field dest"},
-      {R"({"tabs": [{"path": "/a", "deletedOutline": [[]]}], "active": 0})",
-       "a tab's deletedOutline must be a list of index paths"},
-      {R"({"tabs": [{"path": "/a", "deletedOutline": [[0, -1]]}], "active": 0})",
-       "a tab's deletedOutline must be a list of index paths"},
+      {R"({"tabs": [{"path": "/a", "outlineEdits": {}}], "active": 0})", "a tab's outlineEdits must be a list"},
+      {R"({"tabs": [{"path": "/a", "undoneEdits": 3}], "active": 0})", "a tab's undoneEdits must be a list"},
+      {R"({"tabs": [{"path": "/a", "savedEditCount": -2}], "active": 0})",
+       "a tab's savedEditCount must be a whole number from -1"},
+      {R"({"tabs": [{"path": "/a", "savedEditCount": 1.5}], "active": 0})",
+       "a tab's savedEditCount must be a whole number from -1"},
       {R"({"tabs": [{"path": "/a", "bookmarksDirty": 1}], "active": 0})",
        "a tab's bookmarksDirty must be true or false"},
       {R"({"tabs": [{"path": "/a", "lastFingerprint": 1}], "active": 0})",
@@ -70,6 +70,24 @@ TEST(PageState, ChecksEveryFieldWithAClearText) {
     } else {
       EXPECT_FALSE(error) << c.state << ": " << *error;
     }
+  }
+  for (const char* edit : {
+           R"({"op": "copy", "ref": "p0"})",
+           R"({"op": "rename", "ref": "x0", "from": "a", "to": "b"})",
+           R"({"op": "rename", "ref": "p0", "from": "a"})",
+           R"({"op": "rename", "ref": "p0", "from": "a", "to": 2})",
+           R"({"op": "rename", "ref": "p0", "from": "a", "to": "b", "extra": 1})",
+           R"({"op": "add", "ref": "n1", "title": "t", "dest": {"pageIndex": -1}, "parent": null, "index": 0})",
+           R"({"op": "add", "ref": "n1", "title": "t", "dest": {"pageIndex": 0, "x": 1}, "parent": null, "index": 0})",
+           R"({"op": "move", "ref": "p0", "fromParent": 3, "fromIndex": 0, "toParent": null, "toIndex": 0})",
+           R"({"op": "point", "ref": "p0", "from": null, "to": null})",
+           R"({"op": "delete", "ref": "p0", "parent": null, "index": -1})",
+           R"("rename")",
+       }) {
+    const auto state = json{{"tabs", {{{"path", "/a"}, {"outlineEdits", {json::parse(edit)}}}}}, {"active", 0}};
+    EXPECT_EQ(test::failure(check_page_state(state)).value_or("(kept)"),
+              "a bookmark edit must be an add, rename, move, point or delete with its fields")
+        << edit;
   }
   EXPECT_TRUE(check_page_state(kTwoTabs).ok());
 }
