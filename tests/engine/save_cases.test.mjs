@@ -337,6 +337,14 @@ describe("saveDocument(options) in the library", () => {
     { name: "lists of the wrong type", options: { newOutline: X, deleteOutline: "0" }, warns: true, changes: false },
     { name: "new bookmarks only", options: { newOutline: [X], deleteOutline: null }, warns: false, changes: true },
     { name: "deletions only", options: { newOutline: null, deleteOutline: [[0]] }, warns: false, changes: true },
+    { name: "an edited outline without items", options: { outline: [] }, warns: false, changes: true },
+    { name: "an edited outline that is not a list", options: { outline: { items: [] } }, warns: true, changes: false },
+    {
+      name: "an edited outline as loaded, beside the two lists",
+      options: { outline: [{ path: [0], items: [] }], newOutline: [X], deleteOutline: [[0]] },
+      warns: false,
+      changes: false,
+    },
   ];
   for (const { name, options, warns, changes } of OPTIONS) {
     test(name, async () => {

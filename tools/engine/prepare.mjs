@@ -30,13 +30,13 @@ const FILES = [
     name: "pdf.mjs",
     path: "build/pdf.mjs",
     sha256: "d7f44e075a8fa47ac165362d404de2dabf61f64f3d98c9180162c5f71f54980a",
-    patched: "878fd622966e03908888afba9e9c48b7079be8e42b602c3122692880e7a31464",
+    patched: "7c9e18f9f4c72431958f956224529eb19ddb688cfe5d7a92073c3ba7f32eb28a",
   },
   {
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "7ed8cd58943919a2ad1e185f4fa8126d3d2942eecf1512192f126f19b43d2533",
+    patched: "c1fdfffaf35a0361055c280619887eea5edae5ee5b73570a670e2def143979f2",
   },
   {
     name: "pdf_viewer.mjs",

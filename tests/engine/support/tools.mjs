@@ -110,18 +110,21 @@ export function qpdfOutline(bytes, password) {
   return { outline: { count: root["/Count"] ?? null, items }, root, objects, catalog, errors };
 }
 
-// mutool's outline listing: one line per item, tabs for depth, quoted title.
+// mutool's outline listing: one line per item, a mark for its state ("-"
+// open, "+" closed, "|" no children), tabs for depth, quoted title, then
+// where it goes ("#page=N&zoom=Z,X,Y", an address, or nothing).
 export function mutoolOutline(bytes, password) {
   return withFile(bytes, file => {
     const args = ["show", ...(password ? ["-p", password] : []), file, "outline"];
-    const text = execFileSync("mutool", args, { encoding: "utf8" });
+    // (mutool warns on stderr about links it cannot follow, such as addresses.)
+    const text = execFileSync("mutool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
     const top = [];
     const stack = [{ kids: top }];
     for (const line of text.split("\n")) {
-      const m = /^[-+|](\t+)"(.*)"(\t|$)/.exec(line);
+      const m = /^([-+|])(\t+)"(.*)"(?:\t(.*)|$)/.exec(line);
       if (!m) continue;
-      const depth = m[1].length - 1;
-      const item = { title: m[2], kids: [] };
+      const depth = m[2].length - 1;
+      const item = { title: m[3], open: { "-": true, "+": false, "|": null }[m[1]], link: m[4] ?? "", kids: [] };
       stack.length = depth + 1;
       stack.at(-1).kids.push(item);
       stack.push(item);
