@@ -630,6 +630,7 @@ function installDragging(outline) {
   window.addEventListener("keydown", (event) => {
     if (drag?.moving && event.key === "Escape") {
       event.preventDefault();
+      event.stopPropagation();
       endDrag(false);
     }
   }, true);

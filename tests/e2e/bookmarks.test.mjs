@@ -299,15 +299,23 @@ describe("bookmarks", () => {
     // pointer takes a title by its start: the row's controls may cover its
     // middle.
     const dragTo = async (from, to, part, { cancel = false } = {}) => {
-      const source = await (await link(from)).getRect();
-      const target = await (await link(to)).getRect();
-      const at = (box, y) => ({ origin: "viewport", x: Math.round(box.x + 8), y: Math.round(box.y + y) });
+      const source = await link(from);
+      const target = await link(to);
+      // From the link's centre to the start of its title.
+      const start = await app.driver.executeScript((link) => {
+        const range = document.createRange();
+        range.selectNodeContents(link);
+        const text = range.getBoundingClientRect();
+        const box = link.getBoundingClientRect();
+        return Math.round(text.left + 4 - (box.left + box.width / 2));
+      }, source);
+      const { height } = await target.getRect();
       await app.driver
         .actions({ async: true })
-        .move(at(source, source.height / 2))
+        .move({ origin: source, x: start })
         .press()
-        .move(at(source, source.height / 2 + 8))
-        .move(at(target, target.height * part))
+        .move({ origin: source, x: start, y: 8 })
+        .move({ origin: target, x: 0, y: Math.round((part - 0.5) * height) })
         .pause(100)
         .perform();
       if (cancel) await keys("Escape");
