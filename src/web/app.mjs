@@ -536,6 +536,11 @@ export const PDFViewerApplication = {
     return pdfDocument ? this._shareOutline(pdfDocument).promise : Promise.resolve(null);
   },
 
+  // Whether the engine has sent the document's whole outline.
+  hasWholeOutline(pdfDocument = this.pdfDocument) {
+    return !!pdfDocument && this._outline?.pdfDocument === pdfDocument && this._outline.whole !== undefined;
+  },
+
   // The outline as far as the engine has sent it: the whole one, else its
   // first items.
   async outlineSoFar(pdfDocument = this.pdfDocument) {

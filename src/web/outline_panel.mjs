@@ -97,13 +97,14 @@ export async function renderMergedOutline() {
   // arrived (a long one's first items, then the whole): asking pdf.js
   // again would read and send a long outline a second time.
   const outline = await (app.outlineSoFar?.(pdfDocument) ?? pdfDocument.getOutline()).catch(() => null);
+  const partial = app.hasWholeOutline ? !app.hasWholeOutline(pdfDocument) : false;
   const edited = EditedOutline.build(outline, tab.outlineEdits ?? []);
   const refs = await pageRefs(pdfDocument, edited.top);
   if (token !== outlineRenderToken || app.pdfDocument !== pdfDocument) return;
 
   const selected = shown?.tab === tab && shown.pdfDocument === pdfDocument ? shown.selected : null;
   const rows = new Map();
-  shown = { tab, pdfDocument, edited, rows, detached: new Map(), selected: null, built: false };
+  shown = { tab, pdfDocument, edited, rows, detached: new Map(), selected: null, built: false, partial };
   const { _isPagesLoaded: pagesLoaded, _currentPageNumber: pageNumber } = outlineView;
   suppressOutlineLoaded = true;
   try {
@@ -138,8 +139,15 @@ const shownOnce = new WeakSet();
 // The panel as drawn for the tab's document, once all its rows are made;
 // null when it shows something else.
 async function readyPanel(tab) {
+  const showsTab = () => shown && shown.tab === tab && shown.pdfDocument === viewerApp?.pdfDocument && !shown.partial;
+  // Edits apply to the whole outline: one made before it arrived (a long
+  // outline shows its first items first) draws the panel with it first.
+  if (!showsTab() && tab === shownTab()) {
+    await viewerApp.documentOutline?.().catch(() => null);
+    if (!showsTab() && tab === shownTab()) await renderMergedOutline();
+  }
   const current = shown;
-  if (!current || current.tab !== tab || current.pdfDocument !== viewerApp?.pdfDocument) return null;
+  if (!showsTab()) return null;
   if (!current.built) await viewerApp.pdfOutlineViewer.rowsBuilt;
   return shown === current ? current : null;
 }
@@ -376,27 +384,36 @@ export async function addBookmark({ after = null } = {}) {
 
 export function deleteItem(tab, ref) {
   const node = shown?.edited.node(ref);
-  if (!node) return;
+  if (!node) return Promise.resolve(false);
   const siblings = shown.edited.siblings(node);
   const index = siblings.indexOf(node);
   // The selection goes to the next row, else the one before, else the parent.
   const neighbour = siblings[index + 1] ?? siblings[index - 1] ?? node.parent;
   const hadFocus = panel()?.contains(document.activeElement);
-  edit(tab, { op: "delete", ref, parent: node.parent?.ref ?? null, index }).then((done) => {
+  return edit(tab, { op: "delete", ref, parent: node.parent?.ref ?? null, index }).then((done) => {
     if (done && neighbour) select(neighbour.ref, { focus: hadFocus });
     // The last row gone, the focus stays in the panel, on its add row.
     else if (done && hadFocus) document.querySelector("#vlAddBookmarkRow > button")?.focus();
+    return done;
   });
 }
 
 export function pointAtView(tab, ref) {
   const node = shown?.edited.node(ref);
-  if (!node || !viewerApp?.pdfDocument) return;
-  edit(tab, { op: "point", ref, from: node.dest, to: currentView(viewerApp) });
+  if (!node || !viewerApp?.pdfDocument) return Promise.resolve(false);
+  return edit(tab, { op: "point", ref, from: node.dest, to: currentView(viewerApp) });
+}
+
+// A new title for the item; a blank one, or the same, changes nothing.
+export function renameItem(tab, ref, title) {
+  const node = shown?.edited.node(ref);
+  const trimmed = title.trim();
+  if (!node || !trimmed || trimmed === node.title) return Promise.resolve(false);
+  return edit(tab, { op: "rename", ref, from: node.title, to: trimmed });
 }
 
 // Moves the item to `parent` (a ref, null: the top level) at `index`.
-function moveItem(tab, ref, parent, index) {
+export function moveItem(tab, ref, parent, index) {
   const { edited } = shown ?? {};
   const node = edited?.node(ref);
   if (!node) return Promise.resolve(false);
@@ -454,10 +471,7 @@ export function beginRename(tab, ref) {
     const hadFocus = document.activeElement === input;
     input.replaceWith(link);
     row.classList.remove("vl-editing");
-    const title = input.value.trim();
-    if (commit && title && title !== node.title && shown === current) {
-      await edit(tab, { op: "rename", ref, from: node.title, to: title });
-    }
+    if (commit && shown === current) await renameItem(tab, ref, input.value);
     if (shown === current) select(ref, { focus: hadFocus });
   };
   input.addEventListener("keydown", (event) => {

@@ -80,16 +80,10 @@ describe("after the web process crashes", () => {
     await waitShown(app, file(name));
     await app.run(async (title) => {
       const { addBookmark } = await import("./outline_panel.mjs");
-      const { activeTab } = await import("./tab_manager.mjs");
       await addBookmark();
-      // Named in the row's field when the panel shows one, else in the edit itself.
       const input = document.querySelector(".vl-bm-input");
-      if (input) {
-        input.value = title;
-        input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter" }));
-      } else {
-        activeTab().bookmarks.at(-1).title = title;
-      }
+      input.value = title;
+      input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter" }));
     }, title);
   };
 
@@ -105,7 +99,7 @@ describe("after the web process crashes", () => {
     await app.waitFor(async () => {
       const { lastKept } = await import("./crash_recovery.mjs");
       const kept = JSON.parse(lastKept() ?? "null");
-      return kept?.active === 1 && ["Edit in a", "Edit in b", "Edit in c"].every((t, i) => kept.tabs[i].bookmarks[0]?.title === t);
+      return kept?.active === 1 && ["Edit in a", "Edit in b", "Edit in c"].every((t, i) => kept.tabs[i].outlineEdits.at(-1)?.to === t);
     });
     await pause(500); // the host's answer to the last keep
     await waitTitle("* b.pdf — Velira PDF");

@@ -1,7 +1,7 @@
 // Outlines at the panel's limits: nested 20,000 levels deep, it shows its
 // first 256 levels and an error row where it goes deeper, instead of an empty
 // panel; a flat one of 100,000 items shows its first rows while the rest is
-// read and made, and every row's bookmark controls work.
+// read and made, and every row can be edited.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -67,26 +67,28 @@ describe("outline limits", () => {
   });
   // Rows are found by title: until the whole outline is in, the panel shows
   // its first items only.
-  test("a flat outline of 100,000 items shows its first rows, then all, and their controls work", async () => {
+  test("a flat outline of 100,000 items shows its first rows, then all, and every row can be edited", async () => {
     const long = path.join(dir, "long.pdf");
     await app.grant(long);
     await app.run(async (p) => (await import("./tab_manager.mjs")).openPaths([p]), long);
-    await app.waitFor(() => document.querySelector("#outlinesView > .treeItem > .vl-bm-controls"), { timeoutMs: 60000 });
-    const row = (title) =>
+    await app.waitFor(() => document.querySelector("#outlinesView > .treeItem > a"), { timeoutMs: 60000 });
+    // The row titled `title`, selected: the names of its controls.
+    const controls = (title) =>
       app.run((title) => {
         const link = [...document.querySelectorAll("#outlinesView > .treeItem > a")].find((a) => a.textContent === title);
-        return link && { controls: [...link.parentNode.querySelectorAll(":scope > .vl-bm-controls > button")].map((b) => b.textContent).join("") };
+        link?.click();
+        return link ? [...link.parentNode.querySelectorAll(":scope > .vl-bm-controls > button")].map((b) => b.textContent).join("") : null;
       }, title);
     const press = (title, label) =>
       app.run(
         (title, label) => {
           const link = [...document.querySelectorAll("#outlinesView > .treeItem > a")].find((a) => a.textContent === title);
+          link.click();
           link.parentNode.querySelector(`:scope > .vl-bm-controls > button[aria-label^="${label}"]`).click();
         },
         title,
         label,
       );
-    assert.deepEqual(await row("Item 1"), { controls: "×" });
 
     // A link goes to its page; the keyboard moves between rows.
     await app.run(() => [...document.querySelectorAll("#outlinesView a")].find((a) => a.textContent === "Item 3").click());
@@ -98,10 +100,12 @@ describe("outline limits", () => {
       return document.activeElement.textContent;
     });
     assert.equal(focused, "Item 2");
+    assert.equal(await controls("Item 1"), "✎⌖+×");
 
-    // Delete the first item; add a bookmark and name it in its row.
-    await press("Item 1", "Delete bookmark");
-    await app.waitFor(() => document.querySelector("#outlinesView > .treeItem > a")?.textContent === "Item 2");
+    // Delete the first item; add a bookmark and name it in its row. Edits
+    // wait for every row to be made.
+    await press("Item 1", "Delete");
+    await app.waitFor(() => document.querySelector("#outlinesView > .treeItem > a")?.textContent === "Item 2", { timeoutMs: 180000 });
     await app.run(async () => {
       await (await import("./outline_panel.mjs")).addBookmark();
       const input = document.querySelector("#outlinesView .vl-bm-input");
@@ -109,16 +113,23 @@ describe("outline limits", () => {
       input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     });
     await app.waitFor(() => [...document.querySelectorAll("#outlinesView > .treeItem > a")].at(-1)?.textContent === "Mine");
-    assert.deepEqual(await row("Mine"), { controls: "✎×" });
+    assert.equal(await controls("Mine"), "✎⌖+×");
 
-    // Once all rows are made, the last item has its control too.
+    // Once all rows are made, the last loaded item goes too; the save names
+    // every kept item once.
     await app.waitFor((last) => document.querySelectorAll("#outlinesView > .treeItem").length === last, { args: [LONG], timeoutMs: 180000 });
-    assert.deepEqual(await row(`Item ${LONG}`), { controls: "×" });
-    await press(`Item ${LONG}`, "Delete bookmark");
-    await app.waitFor((last) => document.querySelectorAll("#outlinesView > .treeItem").length === last - 1, { args: [LONG], timeoutMs: 180000 });
-    const options = await app.run(() => window.veliraBookmarks.saveOptions());
-    assert.deepEqual(options.deleteOutline, [[0], [LONG - 1]]);
-    assert.deepEqual(options.newOutline.map((bookmark) => bookmark.title), ["Mine"]);
-    assert.equal(await row(`Item ${LONG}`), null);
+    await press(`Item ${LONG}`, "Delete");
+    await app.waitFor((last) => document.querySelectorAll("#outlinesView > .treeItem").length === last - 1, { args: [LONG] });
+    const summary = await app.run(async () => {
+      const { outline } = await window.veliraBookmarks.saveOptions();
+      return { length: outline.length, first: outline[0], last: outline.at(-1), beforeLast: outline.at(-2).path };
+    });
+    assert.deepEqual(summary, {
+      length: LONG - 1,
+      first: { path: [1], items: [] },
+      last: { title: "Mine", dest: summary.last.dest, items: [] },
+      beforeLast: [LONG - 2],
+    });
+    assert.equal(await controls(`Item ${LONG}`), null);
   });
 });
