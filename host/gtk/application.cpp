@@ -30,6 +30,7 @@
 #include "host/gtk/pinch_zoom.h"
 #include "host/gtk/routes.h"
 #include "host/gtk/schemes.h"
+#include "host/gtk/web_process_sandbox.h"
 #include "host/gtk/window_registry.h"
 
 namespace velira {
@@ -121,6 +122,7 @@ class Application {
     web_context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     WebKitWebContext* web = web_context_.get();
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    sandbox_web_processes(web);
     register_scheme(web, config::kAppScheme, app_assets_scheme(context_.bundle));
     register_scheme(web, config::kCommandScheme, bridge_scheme(routes_));
     register_scheme(web, config::kLocalFileScheme, local_files_scheme(grants_, held_));

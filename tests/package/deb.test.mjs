@@ -46,13 +46,13 @@ describe("the package", () => {
     assert.doesNotMatch(lint.stdout, /^[EW]: /m, lint.stdout);
   });
 
-  test("its control data names the program, its version and the libraries it links", () => {
+  test("its control data names the program, its version, the libraries it links and the sandbox it runs pages in", () => {
     const field = (name) => execFileSync("dpkg-deb", ["--field", deb, name], { encoding: "utf8" }).trim();
     assert.equal(field("Package"), "velira-pdf");
     assert.equal(field("Version"), changelogVersion);
     assert.equal(field("Architecture"), execFileSync("dpkg", ["--print-architecture"], { encoding: "utf8" }).trim());
     const depends = field("Depends").split(/,\s*/).map((d) => d.split(" ")[0]);
-    for (const library of ["libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libbrotli1", "libglib2.0-0"]) {
+    for (const library of ["libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libbrotli1", "libglib2.0-0", "bubblewrap", "xdg-dbus-proxy"]) {
       assert.ok(depends.includes(library), `Depends lacks ${library}: ${depends}`);
     }
     assert.match(execFileSync("dpkg-deb", ["--info", deb], { encoding: "utf8" }), /^ Description: \S.*\n  \S/m);
