@@ -23,6 +23,12 @@ exec until the launching process exits.
 Prints medians with their range and, per pair of runs of the same round,
 the ratios' median and range.
 
+Every program runs in the benchmark's own session (in process groups of
+their own), so one autogroup holds them all: on these kernels `nice` does
+not reach a session's processes, but as root
+`echo -10 > /proc/self/autogroup` before the run gives all of it priority
+on a shared machine.
+
 run: bench/second_launch.py [ROUNDS]   (needs build/, evince, Xvfb, dbus-daemon)
 """
 import mmap
@@ -141,7 +147,7 @@ def timed_open(session, command, cwd):
     """(ms to page 1 on screen, ms until the launching process exited or None) and the process."""
     start = time.monotonic()
     process = subprocess.Popen(command, env=session.env, cwd=cwd, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, start_new_session=True)
+                               stderr=subprocess.DEVNULL, process_group=0)
     exited = None
     deadline = start + TIMEOUT
     while session.screen.marker_pixels() < SHOWN:
@@ -175,7 +181,7 @@ def main():
     grey = os.path.join(files, "grey.pdf")
     grey_pdf(grey)
     velira = subprocess.Popen([LAUNCHER], env=session.env, cwd=files, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
+                              stderr=subprocess.DEVNULL, process_group=0)
     results = {}
     serial = 0
 
