@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { App, tempDir } from "../../tests/lib/app.mjs";
 import { makeDocument } from "../../tests/lib/pdf_fixtures.mjs";
-import { median } from "../lib/proc.mjs";
+import { printPhases } from "../lib/phases.mjs";
 
 const RUNS = Number(process.env.RUNS ?? 7);
 const dir = tempDir("velira-bench-");
@@ -36,13 +36,7 @@ try {
     times["launch exited"].push(exited - exec);
     for (const name of phases.slice(1)) times[name].push(marks[name] - exec);
   }
-  console.log(`a 6-page file handed to the running program, median of ${RUNS} runs (ms since exec; under WebKitWebDriver)`);
-  let previous = 0;
-  for (const name of phases) {
-    const at = median(times[name]);
-    console.log(`  ${name.padEnd(28)} ${at.toFixed(0).padStart(6)}  (+${(at - previous).toFixed(0)})`);
-    previous = at;
-  }
+  printPhases(`a 6-page file handed to the running program, median of ${RUNS} runs (ms since exec; under WebKitWebDriver)`, phases, times);
 } finally {
   await app.quit();
   fs.rmSync(dir, { recursive: true, force: true });
