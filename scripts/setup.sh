@@ -4,9 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# bubblewrap and xdg-dbus-proxy: the web process's sandbox, which the
+# program turns on.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
                 nlohmann-json3-dev googletest libgtest-dev
-                librsvg2-bin fontconfig fonts-inter dpkg-dev file)
+                librsvg2-bin fontconfig fonts-inter dpkg-dev file bubblewrap xdg-dbus-proxy)
 TEST_PACKAGES=(xvfb xauth webkit2gtk-driver dbus-daemon dbus-x11 xdotool qpdf mupdf-tools poppler-utils
                imagemagick openbox x11-utils evince gsettings-desktop-schemas
                lintian desktop-file-utils appstream man-db libglib2.0-bin

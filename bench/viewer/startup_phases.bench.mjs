@@ -9,7 +9,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { App, tempDir } from "../../tests/lib/app.mjs";
 import { makeDocument } from "../../tests/lib/pdf_fixtures.mjs";
-import { median, processStartEpochMs } from "../lib/proc.mjs";
+import { printPhases } from "../lib/phases.mjs";
+import { processStartEpochMs } from "../lib/proc.mjs";
 
 const RUNS = Number(process.env.RUNS ?? 5);
 const dir = tempDir("velira-bench-");
@@ -35,13 +36,7 @@ try {
       await app.quit();
     }
   }
-  console.log(`start-up phases of a 6-page file on the command line, median of ${RUNS} runs (ms since exec; under WebKitWebDriver)`);
-  let previous = 0;
-  for (const name of phases) {
-    const at = median(times[name]);
-    console.log(`  ${name.padEnd(28)} ${at.toFixed(0).padStart(6)}  (+${(at - previous).toFixed(0)})`);
-    previous = at;
-  }
+  printPhases(`start-up phases of a 6-page file on the command line, median of ${RUNS} runs (ms since exec; under WebKitWebDriver)`, phases, times);
 } finally {
   fs.rmSync(dir, { recursive: true, force: true });
 }

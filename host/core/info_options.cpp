@@ -36,4 +36,18 @@ std::string usage_text(std::string_view program) {
          "Other options are ignored.\n";
 }
 
+std::optional<std::string> info_answer(const std::vector<std::string>& arguments) {
+  switch (info_request(arguments)) {
+    case InfoRequest::None:
+      return std::nullopt;
+    case InfoRequest::Version:
+      return version_text();
+    case InfoRequest::Help:
+      break;
+  }
+  std::string_view program = arguments.empty() ? std::string_view() : std::string_view(arguments.front());
+  if (const auto slash = program.rfind('/'); slash != std::string_view::npos) program.remove_prefix(slash + 1);
+  return usage_text(program);
+}
+
 }  // namespace velira

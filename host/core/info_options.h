@@ -3,6 +3,7 @@
 // on standard output before anything else starts, so they need no display
 // and never reach a running instance.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,9 @@ std::string version_text();
 
 // A short usage for `program` (the name the user typed).
 std::string usage_text(std::string_view program);
+
+// What a launch asking about the program prints, or nothing when it asks
+// for a start; the usage names the program as `arguments[0]` ends.
+std::optional<std::string> info_answer(const std::vector<std::string>& arguments);
 
 }  // namespace velira

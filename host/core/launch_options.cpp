@@ -7,6 +7,18 @@
 
 namespace velira {
 
+std::vector<std::string> launch_arguments(int argc, const char* const* argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) {
+    if (is_utf8(argv[i])) {
+      arguments.emplace_back(argv[i]);
+    } else {
+      std::fprintf(stderr, "velira-pdf: ignoring an argument that is not UTF-8 text\n");
+    }
+  }
+  return arguments;
+}
+
 HostOptions host_options(const std::vector<std::string>& arguments) {
   HostOptions options;
   bool options_ended = false;

@@ -14,6 +14,11 @@ struct HostOptions {
   bool developer_extras = false;  // the web inspector (--devtools)
 };
 
+// A POSIX launch's arguments as UTF-8 text, the program's path first; one
+// that is not (a file name in a legacy encoding) cannot travel to the page
+// and is left out with a warning on standard error.
+std::vector<std::string> launch_arguments(int argc, const char* const* argv);
+
 // `arguments` is a complete argument list, the program's path first.
 HostOptions host_options(const std::vector<std::string>& arguments);
 

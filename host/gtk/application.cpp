@@ -18,18 +18,19 @@
 #include "host/core/local_files.h"
 #include "host/core/pending_files.h"
 #include "host/core/profile_folder.h"
-#include "host/core/utf8.h"
 #include "host/gtk/automation.h"
 #include "host/gtk/bridge.h"
 #include "host/gtk/color_scheme.h"
 #include "host/gtk/drag_drop.h"
 #include "host/gtk/guarded.h"
+#include "host/gtk/hand_over.h"
 #include "host/gtk/hardware_acceleration.h"
 #include "host/gtk/owned.h"
 #include "host/gtk/page_recovery.h"
 #include "host/gtk/pinch_zoom.h"
 #include "host/gtk/routes.h"
 #include "host/gtk/schemes.h"
+#include "host/gtk/web_process_sandbox.h"
 #include "host/gtk/window_registry.h"
 
 namespace velira {
@@ -60,20 +61,6 @@ std::vector<WindowAttachment> window_attachments(PathGrants& grants, bool automa
   std::exit(EXIT_FAILURE);
 }
 
-// Arguments as UTF-8 text; one that is not (a file name in a legacy
-// encoding) cannot travel to the page and is left out with a warning.
-std::vector<std::string> utf8_arguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) {
-    if (is_utf8(argv[i])) {
-      arguments.emplace_back(argv[i]);
-    } else {
-      std::fprintf(stderr, "velira-pdf: ignoring an argument that is not UTF-8 text\n");
-    }
-  }
-  return arguments;
-}
-
 class Application {
  public:
   Application(const Context& context, std::vector<std::string> first_paths, HostOptions options)
@@ -102,7 +89,7 @@ class Application {
       }
       int argc = 0;
       const GUniquePtr<gchar*> argv(g_application_command_line_get_arguments(command_line, &argc));
-      const auto arguments = utf8_arguments(argc, argv.get());
+      const auto arguments = launch_arguments(argc, argv.get());
       const gchar* cwd = g_application_command_line_get_cwd(command_line);
       self->on_later_launch(arguments, cwd ? cwd : "");
     });
@@ -121,6 +108,7 @@ class Application {
     web_context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     WebKitWebContext* web = web_context_.get();
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    sandbox_web_processes(web);
     register_scheme(web, config::kAppScheme, app_assets_scheme(context_.bundle));
     register_scheme(web, config::kCommandScheme, bridge_scheme(routes_));
     register_scheme(web, config::kLocalFileScheme, local_files_scheme(grants_, held_));
@@ -166,22 +154,18 @@ class Application {
 // to the running instance, which needs no display here. Returns when this
 // process would have to be the first instance.
 void hand_over_without_display(int argc, char** argv) {
-  const auto launcher = GRef<GApplication>::adopt(
-      g_application_new(std::string(config::kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
-  if (!g_application_register(launcher.get(), nullptr, nullptr) || !g_application_get_is_remote(launcher.get())) return;
-  std::exit(g_application_run(launcher.get(), argc, argv));
+  if (const auto status = hand_over_to_running_instance(argc, argv)) std::exit(*status);
 }
 
 }  // namespace
 
 void run(int argc, char** argv) {
-  const auto arguments = utf8_arguments(argc, argv);
+  const auto arguments = launch_arguments(argc, argv);
   // Before the display and the single-instance service: a running window
-  // is left alone.
-  if (const InfoRequest request = info_request(arguments); request != InfoRequest::None) {
-    const GChars program(g_path_get_basename(argc > 0 ? argv[0] : ""));
-    const std::string text = request == InfoRequest::Help ? usage_text(program.get()) : version_text();
-    std::fputs(text.c_str(), stdout);
+  // is left alone. (The launcher answers these first; this is for the host
+  // started on its own.)
+  if (const auto answer = info_answer(arguments)) {
+    std::fputs(answer->c_str(), stdout);
     std::exit(std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
   }
   const HostOptions options = host_options(arguments);

@@ -1,85 +1,20 @@
 #pragma once
 // Ownership in types for the platform layer: a GObject reference, memory
-// that g_free releases, a GError, and (from the core) a file descriptor. Each releases what
-// it holds exactly once, whichever way a function is left.
+// that g_free releases, a GError, WebKit's boxed types and (from the core) a
+// file descriptor. Each releases what it holds exactly once, whichever way a
+// function is left.
 
-#include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include <memory>
-#include <utility>
-
-#include "host/core/unique_fd.h"  // UniqueFd, the owning fd
+#include "host/core/unique_fd.h"   // UniqueFd, the owning fd
+#include "host/gtk/gio_owned.h"  // GRef, GUniquePtr and GLib's types
 
 namespace velira {
 
-// One strong reference to a GObject; copies take references of their own.
-template <typename T>
-class GRef {
- public:
-  GRef() = default;
-  // Takes over a reference the caller owns (a *_new() result).
-  static GRef adopt(T* object) { return GRef(object); }
-  // Takes a new reference to an object owned elsewhere.
-  static GRef retain(T* object) {
-    if (object) g_object_ref(object);
-    return GRef(object);
-  }
-  GRef(const GRef& other) : object_(other.object_) {
-    if (object_) g_object_ref(object_);
-  }
-  GRef(GRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  GRef& operator=(GRef other) noexcept {
-    std::swap(object_, other.object_);
-    return *this;
-  }
-  ~GRef() {
-    if (object_) g_object_unref(object_);
-  }
-
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-  // Hands the reference to the caller (to a C API that takes ownership).
-  T* release() { return std::exchange(object_, nullptr); }
-
- private:
-  explicit GRef(T* object) : object_(object) {}
-  T* object_ = nullptr;
-};
-
-// Sole owners of what is not a GObject: GUniquePtr<T> releases a T the way
-// its library says, through the table below. A type without a line there
-// does not compile, so nothing is freed the wrong way.
-template <typename T>
-struct GDeleter;
-
-#define VELIRA_G_DELETER(Type, release)            \
-  template <>                                      \
-  struct GDeleter<Type> {                          \
-    void operator()(Type* pointer) const {         \
-      if (pointer) release(pointer);               \
-    }                                              \
-  };
-
-VELIRA_G_DELETER(gchar, g_free)
-VELIRA_G_DELETER(gchar*, g_strfreev)
-VELIRA_G_DELETER(GError, g_error_free)
-VELIRA_G_DELETER(GBytes, g_bytes_unref)
-VELIRA_G_DELETER(GSList, g_slist_free)
-VELIRA_G_DELETER(GVariant, g_variant_unref)
-VELIRA_G_DELETER(GSettingsSchema, g_settings_schema_unref)
 VELIRA_G_DELETER(WebKitUserScript, webkit_user_script_unref)
 VELIRA_G_DELETER(WebKitApplicationInfo, webkit_application_info_unref)
 VELIRA_G_DELETER(WebKitScriptMessageReply, webkit_script_message_reply_unref)
 
 #undef VELIRA_G_DELETER
-
-template <typename T>
-using GUniquePtr = std::unique_ptr<T, GDeleter<T>>;
-
-// Memory from GLib that g_free releases (strings from g_build_filename, ...).
-using GChars = GUniquePtr<gchar>;
-using GErrorPtr = GUniquePtr<GError>;
 
 }  // namespace velira

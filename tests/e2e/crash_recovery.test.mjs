@@ -9,22 +9,10 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { tempDir } from "../lib/app.mjs";
+import { tempDir, webProcesses } from "../lib/app.mjs";
 import { pause, startOnDesktop, waitUntil } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { waitShown } from "../lib/tabs.mjs";
-
-// The program's web processes (the viewer's page runs in one of them).
-function webProcesses(pid) {
-  const children = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(/\s+/).filter(Boolean);
-  return children.map(Number).filter((child) => {
-    try {
-      return fs.readFileSync(`/proc/${child}/cmdline`, "utf8").includes("WebKitWebProcess");
-    } catch {
-      return false; // gone meanwhile
-    }
-  });
-}
 
 function killWebProcesses(pid) {
   const killed = webProcesses(pid);

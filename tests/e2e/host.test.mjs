@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, children, makeProfile, programEnv, ROOT, runProgram, tempDir, VERSION } from "../lib/app.mjs";
+import { App, makeProfile, programEnv, ROOT, runProgram, tempDir, VERSION, webProcesses } from "../lib/app.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 
 describe("first launch with files", () => {
@@ -347,15 +347,6 @@ test("a crashed page comes back as a fresh viewer", async () => {
   try {
     const program = app.programPid();
     const [id] = await waitForValue(() => app.windowIds("Velira PDF"));
-    const webProcesses = () => {
-      try {
-        return execFileSync("pgrep", ["-P", String(program), "WebKitWebProces"], { encoding: "utf8" })
-          .split("\n")
-          .filter(Boolean);
-      } catch {
-        return [];
-      }
-    };
     // The empty state's icon sits in the middle of the window: dark on the
     // viewer, white on a blank (crashed) page.
     const middleBrightness = () =>
@@ -365,9 +356,9 @@ test("a crashed page comes back as a fresh viewer", async () => {
         }),
       );
     await waitForValue(() => middleBrightness() < 0.8);
-    const crashed = webProcesses();
-    for (const pid of crashed) process.kill(Number(pid), "SIGKILL");
-    await waitForValue(() => webProcesses().some((pid) => !crashed.includes(pid)), 20000);
+    const crashed = webProcesses(program);
+    for (const pid of crashed) process.kill(pid, "SIGKILL");
+    await waitForValue(() => webProcesses(program).some((pid) => !crashed.includes(pid)), 20000);
     await waitForValue(() => middleBrightness() < 0.8, 20000);
   } finally {
     await app.quit();
@@ -382,7 +373,7 @@ describe("the web process's painter", () => {
     const app = await App.start({ env });
     try {
       await app.waitFor(() => document.readyState === "complete");
-      const webProcess = children(app.programPid()).find((pid) => /WebKitWebProces/.test(fs.readFileSync(`/proc/${pid}/comm`, "utf8")));
+      const [webProcess] = webProcesses(app.programPid());
       assert.ok(webProcess, "a web process runs");
       const environ = fs.readFileSync(`/proc/${webProcess}/environ`, "utf8").split("\0");
       return environ.find((entry) => entry.startsWith("WEBKIT_SKIA_ENABLE_CPU_RENDERING=")) ?? null;

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, makeProfile, tempDir, VERSION } from "../lib/app.mjs";
+import { App, makeProfile, tempDir, VERSION, webProcesses } from "../lib/app.mjs";
 import { Desktop, installUrlRecorder, pause, waitUntil } from "../lib/desktop.mjs";
 
 const ABOUT = "About Velira PDF";
@@ -614,10 +614,9 @@ describe("close requests", () => {
   test("a page whose process died cannot hold the window", async () => {
     await withApp(async (app, pid, main) => {
       await app.run(() => hostBridge.window.onCloseRequested((event) => event.preventDefault()));
-      const children = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(/\s+/).map(Number);
-      const webProcesses = children.filter((child) => fs.readFileSync(`/proc/${child}/cmdline`, "utf8").includes("WebKitWebProcess"));
-      assert.ok(webProcesses.length >= 1);
-      for (const child of webProcesses) process.kill(child, "SIGKILL");
+      const pages = webProcesses(pid);
+      assert.ok(pages.length >= 1);
+      for (const child of pages) process.kill(child, "SIGKILL");
       await pause(300);
       await desktop.requestClose(main);
       await waitUntil(() => !isRunning(pid), { what: "the program to end" });

@@ -6,12 +6,11 @@
 // tabs keep working. A page tree that loops back on itself: the pages it
 // cannot reach say so, as unreadable pages do.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import zlib from "node:zlib";
-import { App, tempDir } from "../lib/app.mjs";
+import { App, tempDir, webProcesses } from "../lib/app.mjs";
 import { deflatedZeros, makeDocument, writePdfFile } from "../lib/pdf_fixtures.mjs";
 import { recordDialogs, waitShown } from "../lib/tabs.mjs";
 
@@ -38,7 +37,7 @@ function hostileDocument(file, { content, image }) {
 
 // The highest resident memory any of the program's web processes reached.
 function webProcessPeakMiB(programPid) {
-  const pids = execFileSync("pgrep", ["-P", String(programPid), "-f", "WebKitWebProcess"], { encoding: "utf8" }).trim().split("\n");
+  const pids = webProcesses(programPid);
   return Math.max(...pids.map((pid) => Number(/^VmHWM:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024));
 }
 

@@ -34,6 +34,30 @@ export function children(pid) {
   }
 }
 
+// The ids of a process's descendants, children first; none once it has gone.
+export function descendants(pid) {
+  const found = [];
+  for (let queue = [pid]; queue.length; ) {
+    const next = children(queue.shift());
+    found.push(...next);
+    queue.push(...next);
+  }
+  return found;
+}
+
+// The program's web processes. The sandbox runs them inside bubblewrap, so
+// they are the program's grandchildren, not its children; bubblewrap's own
+// command line names the web process too, its process name does not.
+export function webProcesses(programPid) {
+  return descendants(programPid).filter((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
+    } catch {
+      return false; // gone meanwhile
+    }
+  });
+}
+
 export function tempDir(prefix = "velira-test-") {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }

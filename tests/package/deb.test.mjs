@@ -46,19 +46,19 @@ describe("the package", () => {
     assert.doesNotMatch(lint.stdout, /^[EW]: /m, lint.stdout);
   });
 
-  test("its control data names the program, its version and the libraries it links", () => {
+  test("its control data names the program, its version, the libraries it links and the sandbox it runs pages in", () => {
     const field = (name) => execFileSync("dpkg-deb", ["--field", deb, name], { encoding: "utf8" }).trim();
     assert.equal(field("Package"), "velira-pdf");
     assert.equal(field("Version"), changelogVersion);
     assert.equal(field("Architecture"), execFileSync("dpkg", ["--print-architecture"], { encoding: "utf8" }).trim());
     const depends = field("Depends").split(/,\s*/).map((d) => d.split(" ")[0]);
-    for (const library of ["libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libbrotli1", "libglib2.0-0"]) {
+    for (const library of ["libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libbrotli1", "libglib2.0-0", "bubblewrap", "xdg-dbus-proxy"]) {
       assert.ok(depends.includes(library), `Depends lacks ${library}: ${depends}`);
     }
     assert.match(execFileSync("dpkg-deb", ["--info", deb], { encoding: "utf8" }), /^ Description: \S.*\n  \S/m);
   });
 
-  test("it holds the program, desktop entry, metainfo, icons, manual page and documents, owned by root", () => {
+  test("it holds the program (the command a link to its launcher beside the host), desktop entry, metainfo, icons, manual page and documents, owned by root", () => {
     const listing = execFileSync("dpkg-deb", ["--contents", deb], { encoding: "utf8" }).trim().split("\n");
     const files = new Map();
     for (const line of listing) {
@@ -68,8 +68,11 @@ describe("the package", () => {
     }
     const icons = [16, 24, 32, 48, 64, 128, 256, 512].map((s) => `usr/share/icons/hicolor/${s}x${s}/apps/velira-pdf.png`);
     const doc = "usr/share/doc/velira-pdf";
+    const programs = ["usr/lib/velira-pdf/velira-pdf", "usr/lib/velira-pdf/velira-pdf-host"];
+    const command = "usr/bin/velira-pdf -> ../lib/velira-pdf/velira-pdf";
     const expected = [
-      "usr/bin/velira-pdf",
+      command,
+      ...programs,
       `usr/share/applications/${APP_ID}.desktop`,
       `usr/share/metainfo/${APP_ID}.metainfo.xml`,
       ...icons,
@@ -79,7 +82,10 @@ describe("the package", () => {
       "usr/share/lintian/overrides/velira-pdf",
     ];
     assert.deepEqual([...files.keys()].sort(), expected.sort());
-    for (const [file, mode] of files) assert.equal(mode, file === "usr/bin/velira-pdf" ? "-rwxr-xr-x" : "-rw-r--r--", file);
+    for (const [file, mode] of files) {
+      const expectedMode = file === command ? "lrwxrwxrwx" : programs.includes(file) ? "-rwxr-xr-x" : "-rw-r--r--";
+      assert.equal(mode, expectedMode, file);
+    }
     for (const [i, size] of [16, 24, 32, 48, 64, 128, 256, 512].entries()) {
       assert.equal(execFileSync("identify", ["-format", "%wx%h", installed(icons[i])], { encoding: "utf8" }), `${size}x${size}`);
     }

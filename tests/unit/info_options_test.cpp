@@ -53,5 +53,13 @@ TEST(UsageText, NamesTheProgramAndItsOptions) {
   EXPECT_TRUE(usage_text("").starts_with("Usage: velira-pdf "));
 }
 
+TEST(InfoAnswer, NamesTheProgramAsLaunched) {
+  EXPECT_EQ(info_answer({"/usr/lib/velira-pdf/velira-pdf", "a.pdf"}), std::nullopt);
+  EXPECT_EQ(info_answer({"./velira-pdf", "--version"}), version_text());
+  EXPECT_EQ(info_answer({"/usr/bin/velira-pdf", "--help"}), usage_text("velira-pdf"));
+  EXPECT_EQ(info_answer({"my-viewer", "-h"}), usage_text("my-viewer"));
+  EXPECT_EQ(info_answer({"/opt/", "-h"}), usage_text("velira-pdf"));
+}
+
 }  // namespace
 }  // namespace velira
