@@ -33,6 +33,7 @@ try {
     try {
       await app.waitFor((size) => document.querySelectorAll("#outlinesView .treeItem").length === size, { args: [size], timeoutMs: 60000 });
       const figures = await app.run(async (runs) => {
+        // Every row made and laid out before the first edit is timed.
         const app = PDFViewerApplication;
         const { activeTab } = await import("./tab_manager.mjs");
         const panel = await import("./outline_panel.mjs");
@@ -40,6 +41,8 @@ try {
         const container = document.getElementById("outlinesView");
         const outline = await app.pdfDocument.getOutline();
         const tab = activeTab();
+        await app.pdfOutlineViewer.rowsBuilt;
+        void container.scrollHeight;
         const timed = async (action) => {
           const start = performance.now();
           await action();
@@ -59,6 +62,7 @@ try {
           out.plain.push(await timed(() => app.pdfOutlineViewer.render({ outline, pdfDocument: app.pdfDocument })));
           await panel.renderMergedOutline();
           await app.pdfOutlineViewer.rowsBuilt;
+          void container.scrollHeight;
         }
         return out;
       }, RUNS);
