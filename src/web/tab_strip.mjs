@@ -4,10 +4,10 @@
 // between them, Enter or Space shows the file, Delete closes it. Each tab's
 // close button is a control of its own beside the tab, out of the Tab order.
 // Mouse clicks leave the focus where it was (the viewer keeps it). The strip
-// keeps the active tab in sight and turns the
-// vertical mouse wheel into sideways scrolling. The "+" stays at the strip's
-// right edge however far it scrolls (velira.css), and a long name keeps its
-// end in sight, its start giving way to an ellipsis.
+// keeps the active tab in sight and turns the vertical mouse wheel into
+// sideways scrolling. The "+" stays at the strip's right edge however far it
+// scrolls (velira.css), and a long name keeps its end in sight, its start
+// giving way to an ellipsis.
 
 import { makeButton } from "./dom.mjs";
 import { nameEnds } from "./tab_paths.mjs";
@@ -147,8 +147,8 @@ function revealActive(bar) {
 }
 
 // Rebuilds the strip's content whole from the tab list. A focus inside the
-// strip stays on the same tab; when that tab is gone it goes to the active
-// tab, or to "+" when no tab is left.
+// strip stays on the same tab (or on "+"); when that tab is gone it goes to
+// the active tab, or to "+" when no tab is left.
 export function drawTabStrip(bar, tabs, activeTabId, actions) {
   const focused = bar.contains(document.activeElement) ? document.activeElement : null;
   const focusedTab = focused?.closest(".vl-tab")?.querySelector("[role=tab]")?.id;
@@ -156,7 +156,8 @@ export function drawTabStrip(bar, tabs, activeTabId, actions) {
   const add = addButton(actions);
   bar.replaceChildren(...elements, add);
   if (focused) {
-    const target = (focusedTab && bar.querySelector(`#${focusedTab}`)) || (focused === add ? null : bar.querySelector("[aria-selected=true]"));
+    const onAdd = focused.classList.contains("vl-tab-add");
+    const target = onAdd ? null : ((focusedTab && bar.querySelector(`#${focusedTab}`)) ?? bar.querySelector("[aria-selected=true]"));
     if (target) setTabStop(bar, target);
     (target ?? add).focus({ preventScroll: true });
   }
