@@ -17,7 +17,7 @@ describe("accessibility", () => {
   let dir;
   before(async () => {
     dir = tempDir();
-    makeDocument(path.join(dir, "alpha.pdf"), { pages: 3, outline: true });
+    makeDocument(path.join(dir, "alpha.pdf"), { pages: 3, outline: [{ title: "One", page: 1, items: [{ title: "One.a", page: 2 }] }, { title: "Two", page: 3 }] });
     makeDocument(path.join(dir, "beta.pdf"), { pages: 12 });
     a11y = await startAccessible();
     await a11y.app.launchAgain([path.join(dir, "alpha.pdf"), path.join(dir, "beta.pdf")]);
@@ -108,6 +108,41 @@ describe("accessibility", () => {
     assert.equal(stops.filter((node) => node.name === "Pages").length, 1, stops.map(describeNode).join(", "));
     assert.ok(!stops.some((node) => /^Page \d+$/.test(node.name)), "no page of its own");
     assert.equal(await a11y.app.run(() => PDFViewerApplication.page), 1, "still on the first page");
+  });
+
+  test("Shift+Enter on the Bookmarks view's button does what its double click does", async () => {
+    await focusNowhere();
+    await a11y.keys("Tab");
+    await a11y.waitForFocus((node) => node.name === "beta.pdf", "the active tab");
+    await a11y.keys("Left");
+    await a11y.waitForFocus((node) => node.name === "alpha.pdf", "the other tab");
+    await a11y.keys("Return");
+    await a11y.app.waitFor(() => PDFViewerApplication.pdfDocument?.numPages === 3 && !document.getElementById("viewOutline").disabled);
+    await a11y.app.run(() => {
+      window.vlOutlineToggles = 0;
+      PDFViewerApplication.eventBus.on("toggleoutlinetree", () => window.vlOutlineToggles++);
+    });
+    if (!(await a11y.app.run(() => document.getElementById("outerContainer").classList.contains("sidebarOpen")))) {
+      await focusById("sidebarToggleButton");
+      await a11y.keys("Return");
+    }
+    await focusById("viewOutline");
+    await a11y.keys("shift+Return");
+    await a11y.app.waitFor(() => window.vlOutlineToggles === 1);
+    await a11y.keys("Return");
+    await a11y.app.waitFor(() => PDFViewerApplication.viewsManager.isOutlineViewVisible);
+    assert.equal(await a11y.app.run(() => window.vlOutlineToggles), 1, "a plain Return only shows the view");
+
+    await focusById("sidebarToggleButton");
+    await a11y.keys("Return");
+    await a11y.app.waitFor(() => !document.getElementById("outerContainer").classList.contains("sidebarOpen"));
+    await focusNowhere();
+    await a11y.keys("Tab");
+    await a11y.waitForFocus((node) => node.name === "alpha.pdf", "the active tab");
+    await a11y.keys("Right");
+    await a11y.waitForFocus((node) => node.name === "beta.pdf", "the other tab");
+    await a11y.keys("Return");
+    await a11y.waitForFocus((node) => node.name === "beta.pdf" && has(node, "selected"), "beta.pdf shown again");
   });
 
   test("the tabs: one Tab stop, a separate close control, selected state; arrows, Enter, Delete and Ctrl+W", async () => {
