@@ -18,7 +18,7 @@ describe("accessibility", () => {
   before(async () => {
     dir = tempDir();
     makeDocument(path.join(dir, "alpha.pdf"), { pages: 3, outline: [{ title: "One", page: 1, items: [{ title: "One.a", page: 2 }] }, { title: "Two", page: 3 }] });
-    makeDocument(path.join(dir, "beta.pdf"), { pages: 12 });
+    makeDocument(path.join(dir, "beta.pdf"), { pages: 12, links: [{ url: "tel:+15550100", rect: [72, 400, 272, 430] }] });
     a11y = await startAccessible();
     await a11y.app.launchAgain([path.join(dir, "alpha.pdf"), path.join(dir, "beta.pdf")]);
     await a11y.app.waitFor(() => PDFViewerApplication.pdfDocument?.numPages === 12 && document.querySelector(".page canvas"), {
@@ -91,6 +91,15 @@ describe("accessibility", () => {
     await a11y.waitForFocus((node) => node.role === "entry", "the find field");
     await a11y.keys("Escape");
     await a11y.waitForFocus((node) => node.name === "Find in Document", "the Find button after Escape");
+
+    await a11y.app.run(() => document.querySelector(".linkAnnotation > a").focus());
+    const link = await a11y.waitForFocus((node) => node.role === "link", "the link on the page");
+    await a11y.keys("Return");
+    await a11y.app.waitFor(() => document.querySelector("#veliraNotices .veliraNoticeClose"));
+    await a11y.app.run(() => document.querySelector("#veliraNotices .veliraNoticeClose").focus());
+    await a11y.waitForFocus((node) => node.name === "Close notice", "the notice's close button");
+    await a11y.keys("Return");
+    await a11y.waitForFocus((node) => node.role === "link" && node.name === link.name, "the link after the notice");
   });
 
   test("the page area is one named Tab stop, and tabbing does not scroll", async () => {
