@@ -2,12 +2,13 @@
 // through AT-SPI (pyatspi, tests/helpers/atspi_tree.py), on a desktop of its
 // own with real X keys (xdotool).
 //
-//   const a11y = await startAccessible({ args: [file] });
+//   const a11y = await startAccessible();             // window "Velira PDF"
+//   await a11y.app.launchAgain([file]);               // (or `args` and `title`)
 //   await a11y.keys("Tab", "Tab");                    // real key presses
 //   const { root, focused } = await a11y.tree();      // one walk of the tree
 //   findAll(root, (node) => node.role === "page tab");
 //   focused?.name;                                    // what has the focus
-//   await a11y.waitForFocus((node) => node.name === "Tools");
+//   await a11y.waitForFocus((node) => node.name === "Tools");  // quick walks
 //   await a11y.stop();
 //
 // A node is { role, name, description, states, attributes, actions,
