@@ -12,7 +12,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-
 TEST_PACKAGES=(xvfb xauth webkit2gtk-driver dbus-daemon dbus-x11 xdotool qpdf mupdf-tools poppler-utils
                imagemagick openbox x11-utils evince gsettings-desktop-schemas
                lintian desktop-file-utils appstream man-db libglib2.0-bin
-               clang libclang-rt-14-dev wine wine64)
+               clang libclang-rt-14-dev wine wine64 python3-pyatspi at-spi2-core)
 # The Windows build (cross-built with mingw-w64) and its installer; the
 # WebView2 SDK comes from NuGet through the .NET SDK (dotnet).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nsis zip)

@@ -3,18 +3,20 @@
 // engine's alt text manager (editAltText / destroy); the engine writes the
 // text into the saved file.
 
-import { closeOnEscape } from "./dom.mjs";
+import { closeOnEscape, dialogFocusReturn } from "./dom.mjs";
 
 export class AltTextDialog {
   #dialog;
   #input;
   #decorative;
   #editor = null;
+  #focus;
 
   constructor({ dialog, input, decorative, saveButton, cancelButton }) {
     this.#dialog = dialog;
     this.#input = input;
     this.#decorative = decorative;
+    this.#focus = dialogFocusReturn(dialog);
     saveButton.addEventListener("click", () => this.#save());
     cancelButton.addEventListener("click", () => this.#close());
     closeOnEscape(dialog, () => this.#close());
@@ -34,6 +36,7 @@ export class AltTextDialog {
     this.#input.value = altText ?? "";
     this.#decorative.checked = !!decorative;
     this.#input.disabled = !!decorative;
+    this.#focus.opened();
     this.#dialog.showModal();
     this.#input.focus();
   }

@@ -2,6 +2,8 @@
 // information (title, author, subject, keywords, dates, creator, producer),
 // PDF version, page count, page size and whether the file is linearized.
 
+import { dialogFocusReturn } from "./dom.mjs";
+
 const { PDFDateString } = globalThis.pdfjsLib;
 
 const PAGE_NAMES = [
@@ -41,10 +43,12 @@ function formatPageSize(viewport) {
 class PDFDocumentProperties {
   #app;
   #dialog;
+  #focus;
 
   constructor(app) {
     this.#app = app;
     this.#dialog = document.getElementById("documentPropertiesDialog");
+    this.#focus = dialogFocusReturn(this.#dialog, { fallback: () => app.appConfig.mainContainer });
     document.getElementById("documentPropertiesClose").addEventListener("click", () => this.close());
     app.eventBus.on("documentproperties", () => this.open());
   }
@@ -62,7 +66,10 @@ class PDFDocumentProperties {
     const pdfDocument = app.pdfDocument;
     if (!pdfDocument) return;
     for (const field of this.#dialog.querySelectorAll("dd")) field.textContent = "-";
-    if (!this.#dialog.open) this.#dialog.showModal();
+    if (!this.#dialog.open) {
+      this.#focus.opened();
+      this.#dialog.showModal();
+    }
     const [{ info, contentLength }, page] = await Promise.all([
       pdfDocument.getMetadata(),
       pdfDocument.getPage(app.pdfViewer.currentPageNumber),

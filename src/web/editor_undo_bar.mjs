@@ -2,7 +2,11 @@
 // button and a close button, at the foot of the pages. The engine's editor
 // manager shows it when editors are deleted and hides it at the next edit;
 // Undo brings the deleted editors back. The bar takes the focus a moment
-// after it shows, so a keyboard user can reach Undo, and Escape closes it.
+// after it shows, so a keyboard user can reach Undo, and Escape closes it;
+// the focus then goes back where it was (the pages, when that was a deleted
+// annotation).
+
+import { focusReturn } from "./dom.mjs";
 
 const MESSAGES = {
   highlight: "pdfjs-editor-undo-bar-message-highlight",
@@ -22,6 +26,7 @@ export class EditorUndoBar {
   #closeButton;
   #shown = null; // AbortController of one showing's listeners
   #focusTimer = null;
+  #focus;
 
   // `config`: { bar, message, undoButton, closeButton }.
   constructor({ bar, message, undoButton, closeButton }) {
@@ -29,6 +34,7 @@ export class EditorUndoBar {
     this.#message = message;
     this.#undoButton = undoButton;
     this.#closeButton = closeButton;
+    this.#focus = focusReturn(bar);
   }
 
   get isOpen() {
@@ -68,6 +74,7 @@ export class EditorUndoBar {
       },
       { signal },
     );
+    this.#focus.opened();
     this.#bar.hidden = false;
     this.#focusTimer = setTimeout(() => {
       this.#focusTimer = null;
@@ -81,9 +88,8 @@ export class EditorUndoBar {
     this.#shown = null;
     clearTimeout(this.#focusTimer);
     this.#focusTimer = null;
-    const hadFocus = this.#bar.contains(document.activeElement);
     this.#bar.hidden = true;
-    if (hadFocus) document.getElementById("viewerContainer")?.focus({ preventScroll: true });
+    this.#focus.closed();
   }
 
   // The editor manager ends with its document; the bar stays for the next.

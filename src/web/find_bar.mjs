@@ -3,6 +3,8 @@
 // it; Enter / Shift+Enter, Ctrl+G / Shift+Ctrl+G and F3 move through the
 // matches; Escape closes it and clears the highlights.
 
+import { focusReturn } from "./dom.mjs";
+
 const FindState = { FOUND: 0, NOT_FOUND: 1, WRAPPED: 2, PENDING: 3 };
 const MATCHES_COUNT_LIMIT = 1000;
 
@@ -14,6 +16,7 @@ class FindBar {
   #options;
   #count;
   #message;
+  #focus;
 
   constructor(app) {
     this.#app = app;
@@ -29,6 +32,7 @@ class FindBar {
     };
     this.#count = $("findResultsCount");
     this.#message = $("findMsg");
+    this.#focus = focusReturn(this.#bar, { fallback: () => app.appConfig.mainContainer });
 
     this.#toggle.addEventListener("click", () => (this.isOpen ? this.close() : this.open()));
     this.#input.addEventListener("input", () => this.#dispatch(""));
@@ -69,6 +73,7 @@ class FindBar {
 
   open() {
     if (!this.isOpen) {
+      this.#focus.opened();
       this.#bar.classList.remove("hidden");
       this.#toggle.classList.add("toggled");
       this.#toggle.setAttribute("aria-expanded", "true");
@@ -83,7 +88,7 @@ class FindBar {
     this.#toggle.classList.remove("toggled");
     this.#toggle.setAttribute("aria-expanded", "false");
     this.#app.eventBus.dispatch("findbarclose", { source: this });
-    this.#app.appConfig.mainContainer.focus({ preventScroll: true });
+    this.#focus.closed();
   }
 
   #dispatch(type, findPrevious = false) {

@@ -3,6 +3,8 @@
 // open() once more with the reason INCORRECT_PASSWORD); Cancel ends the load
 // with an error.
 
+import { dialogFocusReturn } from "./dom.mjs";
+
 const { PasswordResponses } = globalThis.pdfjsLib;
 
 export class PasswordPrompt {
@@ -10,11 +12,13 @@ export class PasswordPrompt {
   #label;
   #input;
   #updateCallback = null;
+  #focus;
 
   constructor({ dialog, label, input, submitButton, cancelButton }) {
     this.#dialog = dialog;
     this.#label = label;
     this.#input = input;
+    this.#focus = dialogFocusReturn(dialog);
     submitButton.addEventListener("click", () => this.#submit());
     cancelButton.addEventListener("click", () => this.cancel());
     input.addEventListener("keydown", (event) => {
@@ -42,7 +46,10 @@ export class PasswordPrompt {
       : "Enter the password to open this PDF file.";
     this.#dialog.classList.toggle("vl-invalid", wrong);
     this.#input.value = "";
-    if (!this.#dialog.open) this.#dialog.showModal();
+    if (!this.#dialog.open) {
+      this.#focus.opened();
+      this.#dialog.showModal();
+    }
     this.#input.focus();
   }
 

@@ -1,7 +1,12 @@
 // The secondary menu (the "more" door hanger at the toolbar's end). Its
 // entries dispatch events on the event bus; the page module replaces the
 // Open entry's action. Usable from the keyboard: arrows move between entries,
-// Escape closes and gives the focus back to the toggle.
+// Escape closes and gives the focus back to the toggle. An entry chosen
+// gives the focus back to what had it when the menu opened. The toggle says
+// whether the menu is open (aria-expanded) but has no aria-haspopup:
+// WebKitGTK shows such a button as a combo box that never says so.
+
+import { focusReturn } from "./dom.mjs";
 
 const ENTRIES = [
   ["secondaryOpenFile", "openfile"],
@@ -32,12 +37,14 @@ export class SecondaryToolbar {
   #menu;
   #container;
   #eventBus;
+  #focus;
 
   constructor({ toggleButton, toolbar, buttonContainer }, eventBus) {
     this.#toggle = toggleButton;
     this.#menu = toolbar;
     this.#container = buttonContainer;
     this.#eventBus = eventBus;
+    this.#focus = focusReturn(toolbar);
     toggleButton.addEventListener("click", (event) => {
       event.stopPropagation();
       // Opened from the keyboard (no pointer: detail 0), the first entry takes the focus.
@@ -78,6 +85,7 @@ export class SecondaryToolbar {
 
   open({ focusFirst = true } = {}) {
     if (this.isOpen) return;
+    this.#focus.opened();
     this.#menu.classList.remove("hidden");
     this.#toggle.classList.add("toggled");
     this.#toggle.setAttribute("aria-expanded", "true");
@@ -91,6 +99,7 @@ export class SecondaryToolbar {
     this.#toggle.classList.remove("toggled");
     this.#toggle.setAttribute("aria-expanded", "false");
     if (focusToggle) this.#toggle.focus();
+    this.#focus.closed();
   }
 
   toggle(options) {

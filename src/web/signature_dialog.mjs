@@ -7,7 +7,7 @@
 // description", which opens the same dialog for the text alone. Nothing is
 // kept between sessions: the program stores no signatures.
 
-import { closeOnEscape } from "./dom.mjs";
+import { closeOnEscape, dialogFocusReturn } from "./dom.mjs";
 
 const { AnnotationEditorParamsType } = globalThis.pdfjsLib;
 
@@ -25,6 +25,7 @@ export class SignatureDialog {
   #editor = null;
   #editing = false; // only the description of a placed signature
   #descriptionTouched = false;
+  #focus;
 
   // `config`: { dialog, title, kinds, typeTab, drawTab, typePanel, drawPanel,
   // typeInput, drawArea, clearButton, description, cancelButton, addButton,
@@ -32,6 +33,7 @@ export class SignatureDialog {
   constructor(config, eventBus) {
     this.#config = config;
     this.#eventBus = eventBus;
+    this.#focus = dialogFocusReturn(config.dialog);
     const { dialog, typeTab, drawTab, typeInput, clearButton, description, cancelButton, addButton } = config;
     config.addParamButton?.addEventListener("click", () => this.#requestEditor());
     typeTab.addEventListener("click", () => this.#showKind("type"));
@@ -111,6 +113,7 @@ export class SignatureDialog {
     typeInput.value = "";
     this.#strokes = [];
     description.value = editing ? (editor.description ?? "") : "";
+    this.#focus.opened();
     dialog.showModal();
     if (editing) {
       typePanel.hidden = drawPanel.hidden = true;

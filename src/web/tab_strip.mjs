@@ -1,20 +1,29 @@
 // The tab strip above the viewer: one tab per open file and a "+" button,
-// announced to screen readers as a tab list. It never takes the keyboard
-// focus (the viewer keeps it), keeps the active tab in sight, and turns the
-// vertical mouse wheel into sideways scrolling. The "+" stays at the strip's
-// right edge however far it scrolls (velira.css), and a long name keeps its
-// end in sight, its start giving way to an ellipsis.
+// a tab list to screen readers and the keyboard. The tabs are one Tab stop
+// (the active tab, or the one the arrows moved to): Left/Right/Home/End move
+// between them, Enter or Space shows the file, Delete closes it. Each tab's
+// close button is a control of its own beside the tab, out of the Tab order.
+// Mouse clicks leave the focus where it was (the viewer keeps it). The strip
+// keeps the active tab in sight and turns the vertical mouse wheel into
+// sideways scrolling. The "+" stays at the strip's right edge however far it
+// scrolls (velira.css), and a long name keeps its end in sight, its start
+// giving way to an ellipsis.
 
 import { makeButton } from "./dom.mjs";
 import { nameEnds } from "./tab_paths.mjs";
 
 const MIDDLE_BUTTON = 1;
 
-export function createTabStrip() {
+// The element each strip's tabs show their file in (aria-controls).
+const panels = new WeakMap();
+
+// `panel` is the viewer's container, the element the tabs control.
+export function createTabStrip(panel) {
   const bar = document.createElement("div");
   bar.id = "veliraTabBar";
   bar.setAttribute("role", "tablist");
   bar.setAttribute("aria-label", "Open PDFs");
+  if (panel?.id) panels.set(bar, panel.id);
   // Clicks on tabs and buttons leave the focus where it was.
   bar.addEventListener("mousedown", (event) => event.preventDefault());
   bar.addEventListener(
@@ -37,22 +46,62 @@ export function tabTooltip(tab, kind) {
   return tab.path + (UNSAVED_NOTES[kind] ?? "");
 }
 
-function tabElement(tab, active, actions) {
+const tabElementId = (id) => `vlTab${id}`;
+
+// The tab that Tab reaches: the one the focus is on, else the active one.
+function setTabStop(bar, tab) {
+  for (const other of bar.querySelectorAll("[role=tab]")) other.tabIndex = other === tab ? 0 : -1;
+}
+
+// A tab's keys, as in a tab list: the arrows, Home and End only move the
+// focus; Enter or Space then shows that file.
+function onTabKey(event, tab, actions) {
+  if (event.ctrlKey || event.altKey || event.metaKey) return;
+  const element = event.currentTarget;
+  const all = [...element.closest("[role=tablist]").querySelectorAll("[role=tab]")];
+  const index = all.indexOf(element);
+  const moves = { ArrowLeft: index - 1, ArrowRight: index + 1, Home: 0, End: all.length - 1 };
+  if (event.key in moves) {
+    const next = all[(moves[event.key] + all.length) % all.length];
+    setTabStop(element.closest("[role=tablist]"), next);
+    next.focus();
+    next.scrollIntoView({ block: "nearest", inline: "nearest" });
+  } else if (event.key === "Enter" || event.key === " ") {
+    actions.activate(tab.id);
+  } else if (event.key === "Delete") {
+    actions.close(tab.id);
+  } else {
+    return;
+  }
+  event.preventDefault();
+  event.stopPropagation();
+}
+
+// The tab's box holds two controls side by side: the tab (its name) and its
+// close button, so that neither is part of the other's name.
+function tabElement(tab, active, actions, panelId) {
   const kind = actions.unsaved?.(tab) ?? (tab.bookmarksDirty === true ? "bookmarks" : null);
   const element = document.createElement("div");
   element.className = "vl-tab";
   element.classList.toggle("vl-active", active);
   element.classList.toggle("vl-dirty", kind !== null);
   element.title = tabTooltip(tab, kind);
-  element.setAttribute("role", "tab");
-  element.setAttribute("aria-selected", String(active));
+  element.setAttribute("role", "presentation");
   element.addEventListener("click", () => actions.activate(tab.id));
   element.addEventListener("auxclick", (event) => {
     if (event.button === MIDDLE_BUTTON) actions.close(tab.id);
   });
 
-  const name = document.createElement("span");
+  const name = document.createElement("div");
   name.className = "vl-tab-name";
+  name.id = tabElementId(tab.id);
+  name.setAttribute("role", "tab");
+  name.setAttribute("aria-selected", String(active));
+  name.setAttribute("aria-label", tab.name);
+  name.title = element.title;
+  if (panelId) name.setAttribute("aria-controls", panelId);
+  name.tabIndex = active ? 0 : -1;
+  name.addEventListener("keydown", (event) => onTabKey(event, tab, actions));
   const [start, end] = nameEnds(tab.name);
   const startPart = document.createElement("span");
   startPart.className = "vl-tab-name-start";
@@ -75,6 +124,7 @@ function tabElement(tab, active, actions) {
       actions.close(tab.id);
     },
   });
+  close.tabIndex = -1;
 
   element.append(name, close);
   return element;
@@ -96,9 +146,20 @@ function revealActive(bar) {
   else if (tab.right > right) bar.scrollLeft += tab.right - right;
 }
 
-// Rebuilds the strip's content whole from the tab list.
+// Rebuilds the strip's content whole from the tab list. A focus inside the
+// strip stays on the same tab (or on "+"); when that tab is gone it goes to
+// the active tab, or to "+" when no tab is left.
 export function drawTabStrip(bar, tabs, activeTabId, actions) {
-  const elements = tabs.map((tab) => tabElement(tab, tab.id === activeTabId, actions));
-  bar.replaceChildren(...elements, addButton(actions));
+  const focused = bar.contains(document.activeElement) ? document.activeElement : null;
+  const focusedTab = focused?.closest(".vl-tab")?.querySelector("[role=tab]")?.id;
+  const elements = tabs.map((tab) => tabElement(tab, tab.id === activeTabId, actions, panels.get(bar)));
+  const add = addButton(actions);
+  bar.replaceChildren(...elements, add);
+  if (focused) {
+    const onAdd = focused.classList.contains("vl-tab-add");
+    const target = onAdd ? null : ((focusedTab && bar.querySelector(`#${focusedTab}`)) ?? bar.querySelector("[aria-selected=true]"));
+    if (target) setTabStop(bar, target);
+    (target ?? add).focus({ preventScroll: true });
+  }
   revealActive(bar);
 }

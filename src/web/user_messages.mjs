@@ -5,7 +5,7 @@
 // not open, a page that came back after its web process failed), each gone
 // by itself after a while or when closed.
 
-import { makeButton } from "./dom.mjs";
+import { focusReturn, makeButton } from "./dom.mjs";
 
 const APP_NAME = "Velira PDF";
 const SHOWN_FOR_MS = 8000;
@@ -79,7 +79,14 @@ export function showNotice(text, { detail = "", shownFor = SHOWN_FOR_MS } = {}) 
     more.textContent = detail;
     notice.append(more);
   }
-  const timer = setTimeout(() => notice.remove(), shownFor);
+  // A notice never takes the focus; one that a keyboard user closed gives it back.
+  const focus = focusReturn(notice);
+  focus.opened();
+  const remove = () => {
+    notice.remove();
+    focus.closed();
+  };
+  const timer = setTimeout(remove, shownFor);
   notice.append(
     makeButton({
       className: "veliraNoticeClose",
@@ -87,7 +94,7 @@ export function showNotice(text, { detail = "", shownFor = SHOWN_FOR_MS } = {}) 
       label: "Close notice",
       onClick: () => {
         clearTimeout(timer);
-        notice.remove();
+        remove();
       },
     }),
   );

@@ -53,7 +53,7 @@ window.veliraSaveFile = createSaveFile(services);
 
 window.addEventListener("DOMContentLoaded", () => {
   const { viewerApp } = services;
-  document.getElementById("outerContainer")?.before(createTabStrip());
+  document.getElementById("outerContainer")?.before(createTabStrip(document.getElementById("viewerContainer")));
   addEmptyState();
   addBookmarksButton(services);
   viewerApp.initializedPromise.then(() => installOutlineHooks(services), () => {});

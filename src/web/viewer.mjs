@@ -10,6 +10,7 @@ import { CursorToolsModule } from "./cursor_tools.mjs";
 import { DocumentPropertiesModule } from "./document_properties.mjs";
 import { FindBarModule } from "./find_bar.mjs";
 import { LayerViewModule } from "./layer_view.mjs";
+import { PageAreaModule } from "./page_area.mjs";
 import { OutlineViewModule } from "./outline_view.mjs";
 import { PageLabelsModule } from "./page_labels.mjs";
 import { PinchZoomModule } from "./pinch_zoom.mjs";
@@ -30,6 +31,7 @@ const modules = [
   CursorToolsModule,
   PageLabelsModule,
   PinchZoomModule,
+  PageAreaModule,
 ];
 
 // For tests and debugging only: the page's modules get the application

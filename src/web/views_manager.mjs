@@ -7,6 +7,8 @@
 // document has some (setViewAvailable). A remembered view that is not known
 // to be available yet waits for that answer instead of being dropped.
 
+import { describe } from "./dom.mjs";
+
 export const SidebarView = { UNKNOWN: -1, NONE: 0, THUMBS: 1, OUTLINE: 2, ATTACHMENTS: 3, LAYERS: 4 };
 const OPTIONAL_VIEWS = [SidebarView.ATTACHMENTS, SidebarView.LAYERS];
 
@@ -34,6 +36,21 @@ export class ViewsManager {
     toggleButton.addEventListener("click", () => this.toggle());
     for (const [view, { button }] of this.#views) {
       button?.addEventListener("click", () => this.switchView(view));
+    }
+    // What a double click on these buttons does, Shift+Enter does too; their
+    // descriptions say so.
+    const allItems = [
+      [outlineButton, "toggleoutlinetree", "Double-click or Shift+Enter: expand or collapse all bookmarks"],
+      [layersButton, "resetlayers", "Double-click or Shift+Enter: reset all layers to their default state"],
+    ];
+    for (const [button, eventName, hint] of allItems) {
+      if (!button) continue;
+      describe(button, hint);
+      button.addEventListener("keydown", (event) => {
+        if (event.key !== "Enter" || !event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) return;
+        event.preventDefault();
+        eventBus.dispatch(eventName, { source: this });
+      });
     }
     sidebarContainer.addEventListener("keydown", (event) => {
       if (event.key === "Escape" && this.isOpen) {

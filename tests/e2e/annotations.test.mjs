@@ -327,6 +327,8 @@ describe("annotation tools", () => {
     await app.waitFor(() => document.activeElement?.id === "editorUndoBar");
     await desktop.keys(mainWindow, "Escape");
     await undoBarGone();
+    // The deleted drawing had the focus: it goes to the pages.
+    await app.waitFor(() => document.activeElement?.id === "viewerContainer");
     assert.equal(await stored(), all - 1);
     assert.equal(await mode(), 15, "Escape on the bar leaves the tool alone");
     await desktop.keys(mainWindow, "ctrl+z");
@@ -561,6 +563,7 @@ describe("annotation tools", () => {
     await openDialog();
     await desktop.keys(mainWindow, "Escape");
     await app.waitFor(() => !document.getElementById("signatureDialog").open);
+    await app.waitFor(() => document.activeElement?.id === "editorSignatureAddSignature");
     await pause(300);
     assert.equal(await signatures(), 2);
     assert.equal(await stored(), 2);

@@ -81,6 +81,58 @@ for (const theme of THEMES) {
       });
     });
 
+    test("the focus ring stands out at least 3:1 from the indigo bar, the strip, the active tab and the toggled buttons", async () => {
+      const colours = await app.run(() => {
+        const ring = (id) => {
+          const probe = document.createElement("div");
+          probe.style.outlineColor = "var(--focus-ring-color)";
+          document.getElementById(id).append(probe);
+          const colour = getComputedStyle(probe).outlineColor;
+          probe.remove();
+          return colour;
+        };
+        const style = (selector) => getComputedStyle(document.querySelector(selector));
+        return {
+          toolbarRing: ring("toolbarViewer"),
+          stripRing: ring("veliraTabBar"),
+          findbarRing: ring("findbar"),
+          toolbar: style("#toolbarContainer").backgroundColor,
+          strip: style("#veliraTabBar").backgroundColor,
+          activeTab: style(".vl-tab.vl-active").backgroundColor,
+          toggled: style("#toolbarViewer").getPropertyValue("--toggled-btn-bg-color").trim(),
+          hover: style("#toolbarViewer").getPropertyValue("--button-hover-color").trim(),
+        };
+      });
+      const rgba = (text) => {
+        const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
+        return { r, g, b, a };
+      };
+      const over = (top, bottom) => ["r", "g", "b"].map((c) => top[c] * top.a + bottom[c] * (1 - top.a));
+      const luminance = (rgb) =>
+        rgb
+          .map((v) => v / 255)
+          .map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+          .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+      const contrast = (a, b) => {
+        const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+        return (hi + 0.05) / (lo + 0.05);
+      };
+      const indigo = rgba(colours.toolbar);
+      const ring = over(rgba(colours.toolbarRing), indigo);
+      const neighbours = {
+        toolbar: over(indigo, indigo),
+        strip: over(rgba(colours.strip), indigo),
+        activeTab: over(rgba(colours.activeTab), indigo),
+        toggled: over(rgba(colours.toggled), indigo),
+        hovered: over(rgba(colours.hover), indigo),
+      };
+      assert.equal(colours.stripRing, colours.toolbarRing);
+      const ratios = Object.fromEntries(Object.entries(neighbours).map(([name, colour]) => [name, Math.round(contrast(ring, colour) * 10) / 10]));
+      assert.ok(Object.values(ratios).every((ratio) => ratio >= 3), JSON.stringify(ratios));
+      assert.ok(contrast(ring, over(indigo, indigo)) > 12, "white on indigo, 12.8:1");
+      assert.notEqual(colours.findbarRing, colours.toolbarRing, "the floating panels keep the viewer's ring");
+    });
+
     test("the find bar and the menu take back the viewer's neutral values", async () => {
       await app.run(() => PDFViewerApplication.openFindBar());
       const seen = await app.run((names) => {

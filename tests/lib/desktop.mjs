@@ -227,12 +227,13 @@ export class Desktop {
 
 // The program started on a desktop of its own, with its main window (titled
 // `title`) shown: { desktop, app, pid, mainWindow, stop }. `env` adds to the
-// program's environment; `program` and `profile` go to App.start.
-export async function startOnDesktop({ args = [], title = "Velira PDF", env = {}, program, profile } = {}) {
+// program's environment; `program`, `profile` and `beforeLaunch` go to
+// App.start.
+export async function startOnDesktop({ args = [], title = "Velira PDF", env = {}, program, profile, beforeLaunch } = {}) {
   const desktop = await Desktop.start();
   let app;
   try {
-    app = await App.start({ env: { ...env, DISPLAY: desktop.display }, args, program, profile });
+    app = await App.start({ env: { ...env, DISPLAY: desktop.display }, args, program, profile, beforeLaunch });
     const pid = app.programPid();
     const mainWindow = await desktop.waitForWindow(pid, title);
     const stop = async () => {

@@ -13,7 +13,7 @@ export function tabState(app) {
       title: tab.title,
       active: tab.classList.contains("vl-active"),
       dirty: tab.classList.contains("vl-dirty"),
-      selected: tab.getAttribute("aria-selected") === "true",
+      selected: tab.querySelector("[role=tab]").getAttribute("aria-selected") === "true",
     }));
     const prefix = "velira-file://localhost/";
     const shown = app.pdfDocument && app.url.startsWith(prefix) ? decodeURIComponent(app.url.slice(prefix.length)) : null;

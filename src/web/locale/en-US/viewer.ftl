@@ -10,13 +10,13 @@ pdfjs-thumbs-button =
     .title = Show Thumbnails
 pdfjs-thumbs-button-label = Thumbnails
 pdfjs-document-outline-button =
-    .title = Show Bookmarks (double-click to expand/collapse all items)
+    .title = Show Bookmarks
 pdfjs-document-outline-button-label = Bookmarks
 pdfjs-attachments-button =
     .title = Show Attachments
 pdfjs-attachments-button-label = Attachments
 pdfjs-layers-button =
-    .title = Show Layers (double-click to reset all layers to the default state)
+    .title = Show Layers
 pdfjs-layers-button-label = Layers
 pdfjs-password-dialog-title = Password required
 
