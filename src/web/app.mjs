@@ -536,9 +536,13 @@ export const PDFViewerApplication = {
     return pdfDocument ? this._shareOutline(pdfDocument).promise : Promise.resolve(null);
   },
 
-  // Whether the engine has sent the document's whole outline.
-  hasWholeOutline(pdfDocument = this.pdfDocument) {
-    return !!pdfDocument && this._outline?.pdfDocument === pdfDocument && this._outline.whole !== undefined;
+  // Whether `outline`, from outlineSoFar, is the document's whole outline:
+  // the whole one, or first items fewer than were asked for.
+  isWholeOutline(pdfDocument, outline) {
+    const shared = this._outline;
+    if (!pdfDocument || shared?.pdfDocument !== pdfDocument) return false;
+    if (shared.whole !== undefined) return outline === shared.whole;
+    return countItems(outline ?? []) < OUTLINE_HEAD_ITEMS;
   },
 
   // The outline as far as the engine has sent it: the whole one, else its

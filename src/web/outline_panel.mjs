@@ -97,12 +97,13 @@ export async function renderMergedOutline() {
   // arrived (a long one's first items, then the whole): asking pdf.js
   // again would read and send a long outline a second time.
   const outline = await (app.outlineSoFar?.(pdfDocument) ?? pdfDocument.getOutline()).catch(() => null);
-  const partial = app.hasWholeOutline ? !app.hasWholeOutline(pdfDocument) : false;
+  const partial = app.isWholeOutline ? !app.isWholeOutline(pdfDocument, outline) : false;
   const edited = EditedOutline.build(outline, tab.outlineEdits ?? []);
   const refs = await pageRefs(pdfDocument, edited.top);
   if (token !== outlineRenderToken || app.pdfDocument !== pdfDocument) return;
 
   const selected = shown?.tab === tab && shown.pdfDocument === pdfDocument ? shown.selected : null;
+  hideControls();
   const rows = new Map();
   shown = { tab, pdfDocument, edited, rows, detached: new Map(), selected: null, built: false, partial };
   const { _isPagesLoaded: pagesLoaded, _currentPageNumber: pageNumber } = outlineView;
@@ -190,6 +191,7 @@ async function placeRow(current, node) {
 function takeOutRow(current, node) {
   const row = current.rows.get(node.ref);
   if (!row) return;
+  if (controls?.dataset.ref === node.ref) hideControls();
   const parentRow = row.parentNode?.closest?.(".treeItem") ?? null;
   row.remove();
   current.rows.delete(node.ref);
@@ -324,11 +326,22 @@ function makeControls() {
   return bar;
 }
 
+// The bar lies over the row's end but outside the tree (a tree holds tree
+// items only), in the panel's scrolling container, so it scrolls with it.
 function showControls(row) {
-  if (!row || row.classList.contains("vl-editing") || controls?.parentNode === row) return;
-  controls?.parentNode?.classList.remove("vl-has-controls");
-  row.classList.add("vl-has-controls");
-  row.append(controlsFor(row.dataset.ref));
+  const link = linkOf(row);
+  const outline = panel();
+  if (!link || !outline || row.classList.contains("vl-editing")) return;
+  const bar = controlsFor(row.dataset.ref);
+  const scroller = outline.parentElement;
+  if (bar.parentNode !== scroller) scroller.append(bar);
+  const top = link.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+  bar.style.top = `${Math.round(top) + 1}px`;
+  bar.hidden = false;
+}
+
+function hideControls() {
+  if (controls) controls.hidden = true;
 }
 
 export function select(ref, { focus = true } = {}) {
@@ -459,8 +472,7 @@ export function beginRename(tab, ref) {
   input.className = "vl-bm-input";
   input.value = node.title;
   input.setAttribute("aria-label", "Bookmark name");
-  controls?.parentNode?.classList.remove("vl-has-controls");
-  controls?.remove();
+  hideControls();
   link.replaceWith(input);
   row.classList.add("vl-editing");
 
@@ -618,7 +630,7 @@ function installDragging(outline) {
   outline.addEventListener("dragstart", (event) => event.preventDefault());
   outline.addEventListener("pointerdown", (event) => {
     const row = rowOf(event.target);
-    if (event.button !== 0 || !row || event.target.closest(".vl-bm-controls, .treeItemToggler, input")) return;
+    if (event.button !== 0 || !row || event.target.closest(".treeItemToggler, input")) return;
     drag = { ref: row.dataset.ref, x: event.clientX, y: event.clientY, moving: false, place: null, marked: null };
   });
   window.addEventListener("pointermove", (event) => {
@@ -658,7 +670,7 @@ function installInput(outline) {
   outline.addEventListener("keydown", onKeyDown, true);
   outline.addEventListener("click", (event) => {
     const row = rowOf(event.target);
-    if (!row || event.target.closest(".vl-bm-controls, .treeItemToggler")) return;
+    if (!row || event.target.closest(".treeItemToggler")) return;
     select(row.dataset.ref, { focus: true });
     // The link service hands the focus to the destination's text once it is
     // drawn; a row clicked with the pointer is being edited, so it keeps it.

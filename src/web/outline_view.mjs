@@ -244,7 +244,8 @@ class PDFOutlineViewer {
   #makeRow(item, depth) {
     const div = document.createElement("div");
     div.className = "treeItem";
-    div.setAttribute("role", "none");
+    // Only tree items and groups of them may be in a tree.
+    div.setAttribute("role", "presentation");
     const link = document.createElement("a");
     this.#bindLink(link, item);
     this.#setStyles(link, item);

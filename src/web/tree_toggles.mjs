@@ -35,6 +35,9 @@ export class TreeToggles {
   addChildren(row, { hidden = false } = {}) {
     const toggler = document.createElement("div");
     toggler.className = "treeItemToggler";
+    // The pointer's way to open a row; the keys open it on the item itself.
+    toggler.setAttribute("role", "presentation");
+    toggler.setAttribute("aria-hidden", "true");
     if (hidden) toggler.classList.add(HIDDEN);
     row.prepend(toggler);
     const children = document.createElement("div");

@@ -90,8 +90,7 @@ describe("bookmarks", () => {
     await app.driver.actions({ async: true }).move({ origin: await rowLink(title) }).perform();
     const button = await app.driver.executeScript(
       (title, label) => {
-        const row = [...document.querySelectorAll("#outlinesView .treeItem > a")].find((a) => a.textContent === title).parentNode;
-        return row.querySelector(`:scope > .vl-bm-controls > button[aria-label^="${label}"]`);
+        return document.querySelector(`.vl-bm-controls:not([hidden]) > button[aria-label^="${label}"][aria-label*="“${title}”"]`);
       },
       title,
       label,

@@ -77,14 +77,14 @@ describe("outline limits", () => {
       app.run((title) => {
         const link = [...document.querySelectorAll("#outlinesView > .treeItem > a")].find((a) => a.textContent === title);
         link?.click();
-        return link ? [...link.parentNode.querySelectorAll(":scope > .vl-bm-controls > button")].map((b) => b.textContent).join("") : null;
+        return link ? [...document.querySelectorAll(".vl-bm-controls:not([hidden]) > button")].map((b) => b.textContent).join("") : null;
       }, title);
     const press = (title, label) =>
       app.run(
         (title, label) => {
           const link = [...document.querySelectorAll("#outlinesView > .treeItem > a")].find((a) => a.textContent === title);
           link.click();
-          link.parentNode.querySelector(`:scope > .vl-bm-controls > button[aria-label^="${label}"]`).click();
+          document.querySelector(`.vl-bm-controls:not([hidden]) > button[aria-label^="${label}"]`).click();
         },
         title,
         label,

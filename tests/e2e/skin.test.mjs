@@ -48,7 +48,7 @@ for (const theme of THEMES) {
       makeDocument(other, { pages: 2 });
       app = await App.start({ args: [other, outlined], env: theme.env });
       await waitShown(app, outlined);
-      await app.waitFor(() => document.querySelectorAll("#outlinesView .vl-bookmark").length === 3);
+      await app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 3);
     });
     after(async () => {
       await app?.quit();
@@ -174,17 +174,15 @@ for (const theme of THEMES) {
       await app.waitFor(() => document.getElementById("editorInkParamsToolbar").classList.contains("hidden"));
     });
 
-    test("row controls show on focus only; the rename field, toast and empty state are styled to stay out of the way", async () => {
+    test("row controls show over the selected row only; the rename field, toast and empty state are styled to stay out of the way", async () => {
       const look = await app.run(async () => {
-        const row = document.querySelector("#outlinesView .vl-bookmark");
-        const controls = row.querySelector(":scope > .vl-bm-controls");
-        const hidden = getComputedStyle(controls).display;
-        // Shown on hover or focus (neither can be forced from a script
-        // whatever the window's focus): the rule that shows them.
-        const showing = [...document.styleSheets]
-          .flatMap((sheet) => [...sheet.cssRules])
-          .find((rule) => rule.selectorText?.includes(".vl-bookmark:focus-within > .vl-bm-controls"));
-        const focused = [showing?.selectorText.includes(".vl-bookmark:hover > .vl-bm-controls"), showing?.style.display];
+        const bar = () => document.querySelector(".vl-bm-controls");
+        const hidden = !bar() || getComputedStyle(bar()).display === "none";
+        const link = document.querySelector("#outlinesView .treeItem > a");
+        link.click();
+        const row = link.getBoundingClientRect();
+        const box = bar().getBoundingClientRect();
+        const focused = [box.top >= row.top - 1 && box.bottom <= row.bottom + 4, getComputedStyle(bar()).display];
         const { addBookmark } = await import("./outline_panel.mjs");
         await addBookmark();
         const input = getComputedStyle(document.querySelector(".vl-bm-input"));
@@ -202,7 +200,7 @@ for (const theme of THEMES) {
         };
       });
       assert.deepEqual(look, {
-        controls: ["none", [true, "inline-flex"]],
+        controls: [true, [true, "inline-flex"]],
         inputColours: theme.input,
         toast: ["fixed", "24px", "opacity", "0.25s", "none"],
         empty: ["none", "none"],
