@@ -69,4 +69,7 @@ if(VELIRA_TESTS)
   # (CMAKE_CROSSCOMPILING_EMULATOR); listing the tests first would start
   # wine once more at build time.
   add_test(NAME velira_windows_unit_tests COMMAND velira_windows_unit_tests --gtest_brief=1)
+  # A first instance that never answers, for tests/windows/host.test.mjs.
+  add_executable(velira_silent_instance tests/windows/silent_instance.cpp host/win/instance_names.cpp)
+  target_link_libraries(velira_silent_instance PRIVATE velira_core velira_hardening)
 endif()

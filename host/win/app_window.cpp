@@ -56,14 +56,15 @@ AppWindow* AppWindow::create(const WindowEnvironment& environment, const config:
   follow_app_theme(hwnd);
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);
-  self->create_web_view(environment, config::app_url(settings.page_key));
+  self->create_web_view(environment);
   return self;
 }
 
 AppWindow* AppWindow::from_hwnd(HWND hwnd) { return dynamic_cast<AppWindow*>(message_target(hwnd)); }
 
-void AppWindow::create_web_view(const WindowEnvironment& environment, const std::string& url) {
+void AppWindow::create_web_view(const WindowEnvironment& environment) {
   const HWND hwnd = hwnd_;
+  const std::string url = url_;
   auto attachments = environment.attachments;
   const bool developer_extras = environment.developer_extras;
   const auto done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::adopt(
@@ -95,7 +96,6 @@ void AppWindow::set_up_web_view(bool developer_extras) {
     settings->put_AreDevToolsEnabled(developer_extras ? TRUE : FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_AreHostObjectsAllowed(FALSE);
-    settings->put_IsWebMessageEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);  // Ctrl+wheel zooms the page's view, not the web view
   }
   web_view_->AddScriptToExecuteOnDocumentCreated(wide(velira_bridge_script()).c_str(), nullptr);
@@ -148,6 +148,13 @@ void AppWindow::set_up_web_view(bool developer_extras) {
               }))
           .get(),
       &token);
+}
+
+void AppWindow::replace_web_view(const WindowEnvironment& environment) {
+  if (controller_) controller_->Close();
+  controller_ = {};
+  web_view_ = {};
+  create_web_view(environment);
 }
 
 void AppWindow::page_process_gone() {
