@@ -101,53 +101,32 @@ void AppWindow::set_up_web_view(bool developer_extras) {
   web_view_->AddScriptToExecuteOnDocumentCreated(wide(velira_bridge_script()).c_str(), nullptr);
 
   const HWND hwnd = hwnd_;
-  EventRegistrationToken token{};
   // Pages stay on the app scheme; outside links go through the URL opener.
-  web_view_->add_NavigationStarting(
-      ComPtr<ICoreWebView2NavigationStartingEventHandler>::adopt(
-          make_callback<ICoreWebView2NavigationStartingEventHandler>(
-              IID_ICoreWebView2NavigationStartingEventHandler,
-              [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
-                CoTaskMemory<wchar_t> uri;
-                args->get_Uri(uri.put());
-                const auto text = uri.get() ? utf8_from_wide(uri.get()) : std::nullopt;
-                if (!text || !stays_on_app(*text)) args->put_Cancel(TRUE);
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(web_view_.get(), &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+        CoTaskMemory<wchar_t> uri;
+        args->get_Uri(uri.put());
+        const auto text = uri.get() ? utf8_from_wide(uri.get()) : std::nullopt;
+        if (!text || !stays_on_app(*text)) args->put_Cancel(TRUE);
+        return S_OK;
+      });
   // window.open and the like: no new web view, ever.
-  web_view_->add_NewWindowRequested(
-      ComPtr<ICoreWebView2NewWindowRequestedEventHandler>::adopt(
-          make_callback<ICoreWebView2NewWindowRequestedEventHandler>(
-              IID_ICoreWebView2NewWindowRequestedEventHandler,
-              [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-                args->put_Handled(TRUE);
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(web_view_.get(), &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
+      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+        args->put_Handled(TRUE);
+        return S_OK;
+      });
   // window.close() from page script takes the same way as the close button.
-  web_view_->add_WindowCloseRequested(
-      ComPtr<ICoreWebView2WindowCloseRequestedEventHandler>::adopt(
-          make_callback<ICoreWebView2WindowCloseRequestedEventHandler>(
-              IID_ICoreWebView2WindowCloseRequestedEventHandler,
-              [hwnd](ICoreWebView2*, IUnknown*) -> HRESULT {
-                ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
-                return S_OK;
-              }))
-          .get(),
-      &token);
-  web_view_->add_NavigationCompleted(
-      ComPtr<ICoreWebView2NavigationCompletedEventHandler>::adopt(
-          make_callback<ICoreWebView2NavigationCompletedEventHandler>(
-              IID_ICoreWebView2NavigationCompletedEventHandler,
-              [hwnd](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
-                if (AppWindow* self = from_hwnd(hwnd)) self->web_process_gone_ = false;
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(web_view_.get(), &ICoreWebView2::add_WindowCloseRequested, IID_ICoreWebView2WindowCloseRequestedEventHandler,
+      [hwnd](ICoreWebView2*, IUnknown*) -> HRESULT {
+        ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return S_OK;
+      });
+  on_event(web_view_.get(), &ICoreWebView2::add_NavigationCompleted, IID_ICoreWebView2NavigationCompletedEventHandler,
+      [hwnd](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
+        if (AppWindow* self = from_hwnd(hwnd)) self->web_process_gone_ = false;
+        return S_OK;
+      });
 }
 
 void AppWindow::replace_web_view(const WindowEnvironment& environment) {

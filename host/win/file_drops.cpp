@@ -53,32 +53,26 @@ void take_file_drops(AppWindow& window, PathGrants& grants) {
   if (SUCCEEDED(view->get_Settings(settings.put()))) settings->put_IsWebMessageEnabled(TRUE);
   view->AddScriptToExecuteOnDocumentCreated(wide_from_utf8(velira_file_drops_script()).value_or(L"").c_str(), nullptr);
   const HWND hwnd = window.hwnd();
-  EventRegistrationToken token{};
-  view->add_WebMessageReceived(
-      ComPtr<ICoreWebView2WebMessageReceivedEventHandler>::adopt(
-          make_callback<ICoreWebView2WebMessageReceivedEventHandler>(
-              IID_ICoreWebView2WebMessageReceivedEventHandler,
-              [hwnd, &grants](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
-                // Our own pages only: the navigation lock keeps others out, and this says so here too.
-                CoTaskMemory<wchar_t> source;
-                CoTaskMemory<wchar_t> message;
-                if (FAILED(args->get_Source(source.put())) || FAILED(args->TryGetWebMessageAsString(message.put()))) {
-                  return S_OK;
-                }
-                const auto page = owned_text(source);
-                const auto text = owned_text(message);
-                if (!page || !page->starts_with(config::app_origin() + "/") || !text) return S_OK;
-                const auto drop = reported_file_drop(*text);
-                AppWindow* target = AppWindow::from_hwnd(hwnd);
-                if (!drop || !target) return S_OK;
-                const auto paths = dropped_paths(args);
-                // The user handed these files over: the page may read them.
-                grants.grant_read(paths);
-                target->emit(kDragDropEvent, file_drop_payload(paths, drop->x, drop->y));
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(view, &ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
+      [hwnd, &grants](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+        // Our own pages only: the navigation lock keeps others out, and this says so here too.
+        CoTaskMemory<wchar_t> source;
+        CoTaskMemory<wchar_t> message;
+        if (FAILED(args->get_Source(source.put())) || FAILED(args->TryGetWebMessageAsString(message.put()))) {
+          return S_OK;
+        }
+        const auto page = owned_text(source);
+        const auto text = owned_text(message);
+        if (!page || !page->starts_with(config::app_origin() + "/") || !text) return S_OK;
+        const auto drop = reported_file_drop(*text);
+        AppWindow* target = AppWindow::from_hwnd(hwnd);
+        if (!drop || !target) return S_OK;
+        const auto paths = dropped_paths(args);
+        // The user handed these files over: the page may read them.
+        grants.grant_read(paths);
+        target->emit(kDragDropEvent, file_drop_payload(paths, drop->x, drop->y));
+        return S_OK;
+      });
 }
 
 }  // namespace velira

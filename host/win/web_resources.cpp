@@ -255,17 +255,11 @@ void serve_app_schemes(AppWindow& window, ICoreWebView2Environment* environment,
   // One server per window, living as long as the event handler that holds it.
   auto server = std::make_shared<SchemeServer>(environment, sources);
   const HWND hwnd = window.hwnd();
-  EventRegistrationToken token{};
-  view->add_WebResourceRequested(
-      ComPtr<ICoreWebView2WebResourceRequestedEventHandler>::adopt(
-          make_callback<ICoreWebView2WebResourceRequestedEventHandler>(
-              IID_ICoreWebView2WebResourceRequestedEventHandler,
-              [server, hwnd](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
-                if (AppWindow* target = AppWindow::from_hwnd(hwnd)) server->serve(*target, args);
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(view, &ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
+      [server, hwnd](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+        if (AppWindow* target = AppWindow::from_hwnd(hwnd)) server->serve(*target, args);
+        return S_OK;
+      });
 }
 
 }  // namespace velira
