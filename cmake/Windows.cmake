@@ -63,8 +63,10 @@ if(VELIRA_TESTS)
     tests/unit/command_line_windows_test.cpp
     tests/unit/profile_folder_windows_test.cpp
     tests/unit/local_files_windows_test.cpp
+    tests/unit/file_range_stream_windows_test.cpp
+    host/win/file_range_stream.cpp
   )
-  target_link_libraries(velira_windows_unit_tests PRIVATE velira_core gtest_main velira_hardening)
+  target_link_libraries(velira_windows_unit_tests PRIVATE velira_core gtest_main velira_hardening ole32 uuid)
   # One test for the whole program: ctest runs it through wine
   # (CMAKE_CROSSCOMPILING_EMULATOR); listing the tests first would start
   # wine once more at build time.
