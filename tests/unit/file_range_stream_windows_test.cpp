@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "host/core/regular_file.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace velira {
 namespace {
@@ -17,23 +18,15 @@ namespace fs = std::filesystem;
 
 class FileRangeStream : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("velira-stream-") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    file_ = (dir_ / "digits.pdf").string();
-    write("0123456789");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { write("0123456789"); }
 
-  void write(const std::string& bytes) const { std::ofstream(file_, std::ios::binary | std::ios::trunc) << bytes; }
+  void write(const std::string& bytes) const { test::write_file(file_, bytes); }
   ComPtr<IStream> range(std::uint64_t first, std::uint64_t length) const {
     OpenedFile opened = open_regular_file(file_);
     EXPECT_TRUE(opened.fd) << opened.error;
     return file_range_stream(std::move(opened.fd), first, length);
   }
-  // One Read call: its bytes, and whether it said S_OK (false: S_FALSE).
+  // One Read call: the bytes it gave, and its result in `result`.
   static std::string read(IStream* stream, ULONG size, HRESULT* result = nullptr) {
     std::string bytes(size, '\0');
     ULONG got = 0;
@@ -43,8 +36,8 @@ class FileRangeStream : public testing::Test {
     return bytes;
   }
 
-  fs::path dir_;
-  std::string file_;
+  test::ScratchFolder scratch_{"velira-stream-"};
+  std::string file_ = (scratch_.path() / "digits.pdf").string();
 };
 
 TEST_F(FileRangeStream, ReadsItsRangeOnlyAsThePageTakesIt) {
