@@ -63,10 +63,15 @@ if(VELIRA_TESTS)
     tests/unit/command_line_windows_test.cpp
     tests/unit/profile_folder_windows_test.cpp
     tests/unit/local_files_windows_test.cpp
+    tests/unit/file_range_stream_windows_test.cpp
+    host/win/file_range_stream.cpp
   )
-  target_link_libraries(velira_windows_unit_tests PRIVATE velira_core gtest_main velira_hardening)
+  target_link_libraries(velira_windows_unit_tests PRIVATE velira_core gtest_main velira_hardening ole32 uuid)
   # One test for the whole program: ctest runs it through wine
   # (CMAKE_CROSSCOMPILING_EMULATOR); listing the tests first would start
   # wine once more at build time.
   add_test(NAME velira_windows_unit_tests COMMAND velira_windows_unit_tests --gtest_brief=1)
+  # A first instance that never answers, for tests/windows/host.test.mjs.
+  add_executable(velira_silent_instance tests/windows/silent_instance.cpp host/win/instance_names.cpp)
+  target_link_libraries(velira_silent_instance PRIVATE velira_core velira_hardening)
 endif()

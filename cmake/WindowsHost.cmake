@@ -48,6 +48,7 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/velira-pdf.rc PROPERTIES
   OBJECT_DEPENDS "${VELIRA_ICON_FILE};${VELIRA_MANIFEST_FILE}")
 
 velira_embed_text(VELIRA_BRIDGE_SOURCE host/bridge/host_bridge.js velira_bridge_script)
+velira_embed_text(VELIRA_FILE_DROPS_SOURCE host/win/file_drops.js velira_file_drops_script)
 add_executable(velira-pdf WIN32
   host/win/main.cpp
   host/win/application.cpp
@@ -55,6 +56,7 @@ add_executable(velira-pdf WIN32
   host/win/console_output.cpp
   host/win/module_folder.cpp
   host/win/single_instance.cpp
+  host/win/instance_names.cpp
   host/win/webview2_loader.cpp
   host/win/webview2_options.cpp
   host/win/ui_thread.cpp
@@ -66,13 +68,17 @@ add_executable(velira-pdf WIN32
   host/win/routes.cpp
   host/win/opener.cpp
   host/win/serial_worker.cpp
+  host/win/thread_pool.cpp
+  host/win/dialogs.cpp
+  host/win/file_drops.cpp
   ${VELIRA_BRIDGE_SOURCE}
+  ${VELIRA_FILE_DROPS_SOURCE}
   ${CMAKE_BINARY_DIR}/velira-pdf.rc
 )
 target_include_directories(velira-pdf SYSTEM PRIVATE ${VELIRA_WEBVIEW2_SHIM_DIR} ${VELIRA_WEBVIEW2_PACKAGE_DIR}/build/native/include)
 target_compile_options(velira-pdf PRIVATE -municode)
 target_link_options(velira-pdf PRIVATE -municode)
-target_link_libraries(velira-pdf PRIVATE velira_core velira_hardening user32 gdi32 ole32 shell32 shlwapi comctl32 dwmapi advapi32)
+target_link_libraries(velira-pdf PRIVATE velira_core velira_hardening user32 gdi32 ole32 shell32 shlwapi comctl32 dwmapi advapi32 uuid)
 # The loader ships beside the program, which loads it from its own folder.
 add_custom_command(TARGET velira-pdf POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELIRA_WEBVIEW2_PACKAGE_DIR}/build/native/x64/WebView2Loader.dll

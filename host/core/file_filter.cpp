@@ -27,4 +27,15 @@ std::string extension_pattern(std::string_view extension) {
   return pattern;
 }
 
+std::string extension_spec(const std::vector<std::string>& extensions) {
+  std::string spec;
+  for (std::string_view extension : extensions) {
+    if (extension.starts_with('.')) extension.remove_prefix(1);
+    if (extension.empty() || extension.find(';') != std::string_view::npos) continue;
+    if (!spec.empty()) spec += ';';
+    spec += extension == "*" ? "*" : "*." + std::string(extension);
+  }
+  return spec;
+}
+
 }  // namespace velira

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velira {
 
@@ -11,5 +12,10 @@ namespace velira {
 // matches every name; a leading dot is dropped; glob characters in the
 // extension match themselves. Empty when there is nothing to match.
 std::string extension_pattern(std::string_view extension);
+
+// The filter spec Windows' file dialogs take ("*.pdf;*.png"): they match
+// without regard to case themselves. "*" matches every name; a leading dot
+// is dropped; an extension holding ";" (the spec's separator) is left out.
+std::string extension_spec(const std::vector<std::string>& extensions);
 
 }  // namespace velira

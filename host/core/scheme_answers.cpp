@@ -1,6 +1,7 @@
 #include "host/core/scheme_answers.h"
 
 #include "config/app_config.h"
+#include "host/core/bridge_request.h"
 #include "host/core/content_security_policy.h"
 #include "host/core/http_range.h"
 #include "host/core/percent_encoding.h"
@@ -72,6 +73,15 @@ std::optional<SchemeAnswer> guard_answer(const SchemeRules& rules, std::string_v
 SchemeRules app_asset_rules() {
   return SchemeRules{"GET, HEAD", false, {}, [](int status, const std::string& text) {
                        return SchemeAnswer::text(status, "text/plain; charset=utf-8", text);
+                     }};
+}
+
+SchemeRules bridge_rules() {
+  static constexpr std::string_view kBridgeMethods = "POST";
+  return SchemeRules{kBridgeMethods, true, "the host bridge answers the application's own pages only",
+                     [](int status, const std::string& text) {
+                       return SchemeAnswer::text(status, "application/json", rejected_body(text),
+                                                 cors_headers(kBridgeMethods));
                      }};
 }
 

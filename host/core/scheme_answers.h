@@ -35,6 +35,9 @@ struct SchemeAnswer {
   std::uint64_t first = 0;
   std::uint64_t length = 0;
 
+  // The bytes the answer carries: the range's, or the body's.
+  std::uint64_t content_length() const { return file ? length : body.size(); }
+
   static SchemeAnswer text(int status, std::string content_type, std::string body, HeaderList headers = {}) {
     SchemeAnswer answer;
     answer.status = status;
@@ -61,6 +64,9 @@ std::optional<SchemeAnswer> guard_answer(const SchemeRules& rules, std::string_v
 
 // The app scheme.
 SchemeRules app_asset_rules();
+// The command scheme behind hostBridge: POST from our pages only, refused
+// in the bridge's JSON form.
+SchemeRules bridge_rules();
 // A bundle file by its URL path (percent-encoded), pages with their
 // content security policy.
 SchemeAnswer app_asset_answer(const Bundle& bundle, std::string_view url_path);

@@ -12,13 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "config/app_config.h"
+#include "host/core/page_scripts.h"
 
 namespace velira {
 
 class AppWindow;
-
-// Events the host sends to one page only, for hostBridge's own use.
-inline constexpr std::string_view kDragDropEvent = "velira:drag-drop";
 
 // What the application adds to every window it makes (file drops, touchpad
 // pinches, recovery after a crash, the tests' hooks), once its web view

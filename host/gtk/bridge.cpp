@@ -14,8 +14,6 @@ namespace velira {
 
 namespace {
 
-constexpr std::string_view kMethods = "POST";
-
 // Answers the scheme request once, on the event-loop thread, whichever
 // thread the handler replies from.
 class SchemeReply final : public Reply {
@@ -44,7 +42,7 @@ class SchemeReply final : public Reply {
       std::unique_ptr<Pending> answer(static_cast<Pending*>(data));
       guarded("bridge reply", [&] {
         finish_with_bytes(answer->request.get(), answer->status, "application/json", std::move(answer->body),
-                          cors_headers(kMethods));
+                          cors_headers(bridge_rules().methods));
       });
       return G_SOURCE_REMOVE;
     }, pending);
@@ -81,13 +79,7 @@ class Bridge final : public SchemeHandler {
  public:
   explicit Bridge(const RouteTable& routes) : routes_(routes) {}
 
-  std::string_view methods() const override { return kMethods; }
-  bool for_app_pages_only() const override { return true; }
-  std::string foreign_page_text() const override { return "the host bridge answers the application's own pages only"; }
-
-  void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) override {
-    finish_with_bytes(request, status, "application/json", rejected_body(text), cors_headers(kMethods));
-  }
+  SchemeRules rules() const override { return bridge_rules(); }
 
   void serve(WebKitURISchemeRequest* request) override {
     auto reply = std::make_shared<SchemeReply>(request);

@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/app_config.h"
-#include "host/core/call_args.h"
+#include "host/core/dialog_requests.h"
 #include "host/core/file_filter.h"
 #include "host/core/turn_queue.h"
 #include "host/gtk/guarded.h"
@@ -21,42 +20,39 @@ using nlohmann::json;
 
 // ---- message and confirm
 
-std::optional<GtkMessageType> message_type(const std::string& kind) {
-  if (kind.empty() || kind == "info") return GTK_MESSAGE_INFO;
-  if (kind == "warning") return GTK_MESSAGE_WARNING;
-  if (kind == "error") return GTK_MESSAGE_ERROR;
-  return std::nullopt;
+GtkMessageType message_type(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Warning: return GTK_MESSAGE_WARNING;
+    case MessageKind::Error: return GTK_MESSAGE_ERROR;
+    default: return GTK_MESSAGE_INFO;
+  }
 }
 
 struct MessageButton {
   const char* label;
   int response;
-  const char* answer;  // what the page hears for the three-way set
+  MessageChoice choice;
 };
 
-// A box's buttons, in the order they are laid out. OK and OK/Cancel answer
-// true only for OK; the unsaved-changes question answers "save", "discard"
-// or "cancel".
-struct MessageButtons {
+// A box's buttons, in the order they are laid out, and the one Return presses.
+struct ButtonLayout {
   std::vector<MessageButton> buttons;
   int default_response;
-  bool three_way = false;
 };
 
-std::optional<MessageButtons> message_buttons(const std::string& name) {
-  if (name == "ok") return MessageButtons{{{"_OK", GTK_RESPONSE_OK, nullptr}}, GTK_RESPONSE_OK};
-  if (name == "ok_cancel") {
-    return MessageButtons{{{"_Cancel", GTK_RESPONSE_CANCEL, nullptr}, {"_OK", GTK_RESPONSE_OK, nullptr}},
-                          GTK_RESPONSE_OK};
+ButtonLayout button_layout(MessageButtons set) {
+  switch (set) {
+    case MessageButtons::OkCancel:
+      return {{{"_Cancel", GTK_RESPONSE_CANCEL, MessageChoice::Cancel}, {"_OK", GTK_RESPONSE_OK, MessageChoice::Ok}},
+              GTK_RESPONSE_OK};
+    case MessageButtons::SaveDiscardCancel:
+      return {{{"Do_n't Save", GTK_RESPONSE_REJECT, MessageChoice::Discard},
+               {"_Cancel", GTK_RESPONSE_CANCEL, MessageChoice::Cancel},
+               {"_Save", GTK_RESPONSE_ACCEPT, MessageChoice::Save}},
+              GTK_RESPONSE_ACCEPT};
+    default:
+      return {{{"_OK", GTK_RESPONSE_OK, MessageChoice::Ok}}, GTK_RESPONSE_OK};
   }
-  if (name == "save_discard_cancel") {
-    return MessageButtons{{{"Do_n't Save", GTK_RESPONSE_REJECT, "discard"},
-                           {"_Cancel", GTK_RESPONSE_CANCEL, "cancel"},
-                           {"_Save", GTK_RESPONSE_ACCEPT, "save"}},
-                          GTK_RESPONSE_ACCEPT,
-                          true};
-  }
-  return std::nullopt;
 }
 
 // One box's answer: the button pressed, or cancel when the box goes
@@ -66,15 +62,12 @@ struct MessageReply {
   MessageButtons buttons;
   TurnQueue::Finish finish;
 
-  json answer(int response) const {
-    if (!buttons.three_way) return response == GTK_RESPONSE_OK;
-    for (const auto& button : buttons.buttons) {
-      if (button.response == response) return button.answer;
-    }
-    return "cancel";
-  }
   void give(int response) {
-    if (reply) std::exchange(reply, nullptr)->resolve(answer(response));
+    MessageChoice choice = MessageChoice::Cancel;
+    for (const auto& button : button_layout(buttons).buttons) {
+      if (button.response == response) choice = button.choice;
+    }
+    if (reply) std::exchange(reply, nullptr)->resolve(message_answer(buttons, choice));
   }
 };
 
@@ -104,17 +97,15 @@ void finish_later(TurnQueue::Finish finish) {
       new TurnQueue::Finish(std::move(finish)));
 }
 
-void present_message(GtkWindow* parent, const std::string& text, const std::string& title, GtkMessageType type,
-                     std::unique_ptr<MessageReply> answer) {
+void present_message(GtkWindow* parent, const MessageRequest& request, std::unique_ptr<MessageReply> answer) {
   GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             type, GTK_BUTTONS_NONE, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? std::string(config::kProductName).c_str() : title.c_str());
-  for (const auto& button : answer->buttons.buttons) {
-    gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.response);
-  }
+                                             message_type(request.kind), GTK_BUTTONS_NONE, "%s", request.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+  const ButtonLayout layout = button_layout(request.buttons);
+  for (const auto& button : layout.buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.response);
   // Return gives the first answer (OK, Save); Escape or closing the box cancels.
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), answer->buttons.default_response);
-  if (GtkWidget* first = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), answer->buttons.default_response)) {
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), layout.default_response);
+  if (GtkWidget* first = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), layout.default_response)) {
     gtk_widget_grab_focus(first);
   }
   MessageReply* reply = answer.release();
@@ -136,34 +127,20 @@ void present_message(GtkWindow* parent, const std::string& text, const std::stri
 }
 
 void show_message(AppWindow& caller, const Call& call, ReplyPtr reply) {
-  ArgReader args("dialog.message", call.args);
-  const auto text = args.string("text");
-  const auto title = args.string("title");
-  const auto kind = args.string("kind");
-  const auto buttons = args.string("buttons", "ok");
-  if (!args.ok()) {
-    reply->reject(args.error("text, title, kind and buttons must be strings"));
-    return;
-  }
-  const auto type = message_type(kind);
-  if (!type) {
-    reply->reject(args.error("unknown kind " + kind + " (info, warning or error)"));
-    return;
-  }
-  const auto button_set = message_buttons(buttons);
-  if (!button_set) {
-    reply->reject(args.error("unknown buttons " + buttons + " (ok, ok_cancel or save_discard_cancel)"));
+  auto request = message_request(call.args);
+  if (!request) {
+    reply->reject(request.error().message);
     return;
   }
   // Boxes a page asks for while one is shown wait their turn, one modal
   // box at a time instead of a stack of them.
   auto answer = std::make_shared<std::unique_ptr<MessageReply>>(
-      std::make_unique<MessageReply>(MessageReply{std::move(reply), *button_set, {}}));
+      std::make_unique<MessageReply>(MessageReply{std::move(reply), request->buttons, {}}));
   GtkWindow* parent = caller.gtk_window();
   message_queue(parent).push({
-      [parent, text, title, type = *type, answer](TurnQueue::Finish finish) {
+      [parent, shown = std::move(*request), answer](TurnQueue::Finish finish) {
         (*answer)->finish = std::move(finish);
-        present_message(parent, text, title, type, std::move(*answer));
+        present_message(parent, shown, std::move(*answer));
       },
       [answer] { (*answer)->give(GTK_RESPONSE_CANCEL); },
   });
@@ -173,36 +150,20 @@ void show_message(AppWindow& caller, const Call& call, ReplyPtr reply) {
 
 struct FileDialog {
   ReplyPtr reply;
-  bool multiple = false;
-  bool save = false;
+  FileDialogRequest request;
   PathGrants* grants = nullptr;  // what the user picks becomes readable (and, saving, writable)
 };
 
-// Filters: [{ name, extensions: [...] }], matched without regard to case.
-bool add_filters(GtkFileChooser* chooser, const ArgReader& args) {
-  const auto* filters = args.find("filters");
-  if (!filters || filters->is_null()) return true;
-  if (!filters->is_array()) return false;
-  for (const auto& filter : *filters) {
-    if (!filter.is_object()) return false;
-    const auto extensions = filter.find("extensions");
-    if (extensions == filter.end() || !extensions->is_array()) return false;
-    std::string shown;
+// Matched without regard to case.
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  for (const auto& filter : filters) {
     const auto file_filter = GRef<GtkFileFilter>::adopt(GTK_FILE_FILTER(g_object_ref_sink(gtk_file_filter_new())));
-    for (const auto& extension : *extensions) {
-      if (!extension.is_string()) return false;
-      const std::string pattern = extension_pattern(extension.get<std::string>());
-      if (pattern.empty()) continue;
-      gtk_file_filter_add_pattern(file_filter.get(), pattern.c_str());
-      shown += (shown.empty() ? "*." : ", *.") + extension.get<std::string>();
+    for (const auto& extension : filter.extensions) {
+      gtk_file_filter_add_pattern(file_filter.get(), extension_pattern(extension).c_str());
     }
-    ArgReader fields("dialog", filter);
-    const auto name = fields.string("name", shown);
-    if (!fields.ok()) return false;
-    gtk_file_filter_set_name(file_filter.get(), name.c_str());
+    gtk_file_filter_set_name(file_filter.get(), filter.name.c_str());
     gtk_file_chooser_add_filter(chooser, file_filter.get());
   }
-  return true;
 }
 
 // What the file system says about a default path. Finding out can block (a
@@ -223,24 +184,16 @@ void probe_default_path(DefaultPath& path) {
   path.exists = path.is_folder || g_file_test(absolute.get(), G_FILE_TEST_EXISTS);
 }
 
-// A folder opens there; a file path opens its folder and, in the Save
-// dialog, proposes its name (selects it in the Open dialog); a bare name
-// is proposed in the Save dialog. Relative paths start at the working
-// directory.
 void apply_default_path(GtkFileChooser* chooser, const DefaultPath& path, bool save) {
   if (path.absolute.empty()) return;
-  if (path.is_folder) {
-    gtk_file_chooser_set_current_folder(chooser, path.absolute.c_str());
-    return;
-  }
+  const DialogStart start =
+      dialog_start(save, path.given.find('/') != std::string::npos, path.is_folder, path.exists);
   const GChars folder(g_path_get_dirname(path.absolute.c_str()));
   const GChars name(g_path_get_basename(path.absolute.c_str()));
-  if (path.given.find('/') != std::string::npos) gtk_file_chooser_set_current_folder(chooser, folder.get());
-  if (save) {
-    gtk_file_chooser_set_current_name(chooser, name.get());
-  } else if (path.exists) {
-    gtk_file_chooser_set_filename(chooser, path.absolute.c_str());
-  }
+  if (start.folder == DialogStart::Folder::Path) gtk_file_chooser_set_current_folder(chooser, path.absolute.c_str());
+  if (start.folder == DialogStart::Folder::Parent) gtk_file_chooser_set_current_folder(chooser, folder.get());
+  if (start.name == DialogStart::Name::Propose) gtk_file_chooser_set_current_name(chooser, name.get());
+  if (start.name == DialogStart::Name::Select) gtk_file_chooser_set_filename(chooser, path.absolute.c_str());
 }
 
 constexpr char kDialogKey[] = "velira-file-dialog";
@@ -265,17 +218,12 @@ void answer_file_dialog(GtkNativeDialog* native, int response) {
       const GChars name(static_cast<gchar*>(item->data));
       if (g_utf8_validate(name.get(), -1, nullptr)) picked.emplace_back(name.get());
     }
-    if (dialog->save) {
+    if (dialog->request.save) {
       dialog->grants->grant_write(picked);
     } else {
       dialog->grants->grant_read(picked);
     }
-    const json paths = picked;
-    if (dialog->multiple) {
-      answer = paths.empty() ? json(nullptr) : paths;
-    } else if (!paths.empty()) {
-      answer = paths.front();
-    }
+    answer = file_dialog_answer(dialog->request, picked);
   }
   finish_file_dialog(native, answer);
 }
@@ -294,36 +242,27 @@ void on_parent_destroyed(GtkWidget*, gpointer native) {
 }
 
 void show_file_dialog(AppWindow& caller, const Call& call, ReplyPtr reply, bool save, PathGrants& grants) {
-  ArgReader args(save ? "dialog.save" : "dialog.open", call.args);
-  const bool multiple = args.boolean("multiple");
-  const bool directory = args.boolean("directory");
-  const auto default_path = args.string("defaultPath");
-  const auto title = args.string("title");
-  if (!args.ok()) {
-    reply->reject(args.error("multiple and directory must be true or false, defaultPath and title strings"));
+  auto request = file_dialog_request(call.args, save);
+  if (!request) {
+    reply->reject(request.error().message);
     return;
   }
-  const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                      : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                  : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const char* default_title = save ? "Save As" : directory ? "Open Folder" : "Open";
+  const GtkFileChooserAction action = save                 ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : request->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
   // The platform's own dialog: GTK's, or the desktop portal's where GTK is
   // set to use portals (GTK_USE_PORTAL=1, sandboxes).
   auto dialog = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-      title.empty() ? default_title : title.c_str(), caller.gtk_window(), action, save ? "_Save" : "_Open",
-      "_Cancel"));
+      request->title.c_str(), caller.gtk_window(), action, save ? "_Save" : "_Open", "_Cancel"));
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog.get()), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
-  if (!add_filters(chooser, args)) {
-    reply->reject(args.error("filters must be a list of { name, extensions: [strings] }"));
-    return;
-  }
-  const bool several = !save && multiple;
-  gtk_file_chooser_set_select_multiple(chooser, several);
+  add_filters(chooser, request->filters);
+  gtk_file_chooser_set_select_multiple(chooser, request->multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  const std::string default_path = request->default_path;
   // The dialog keeps this reference until finish_file_dialog.
   GtkFileChooserNative* native = dialog.release();
-  g_object_set_data_full(G_OBJECT(native), kDialogKey, new FileDialog{std::move(reply), several, save, &grants},
+  g_object_set_data_full(G_OBJECT(native), kDialogKey, new FileDialog{std::move(reply), std::move(*request), &grants},
                          [](gpointer data) { delete static_cast<FileDialog*>(data); });
   g_signal_connect(native, "response", G_CALLBACK(on_file_response), nullptr);
   // Disconnected by itself when the dialog goes.

@@ -96,7 +96,7 @@ void receive(GtkWidget* view, GdkDragContext* context, int x, int y, GtkSelectio
   }
   // The user handed these files over: the page may read them.
   state.grants->grant_read(paths);
-  send(view, {{"type", "drop"}, {"paths", paths}, {"position", position(x, y)}});
+  send(view, file_drop_payload(paths, x, y));
   gtk_drag_finish(context, TRUE, FALSE, time);
 }
 

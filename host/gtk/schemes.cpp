@@ -17,18 +17,10 @@ namespace {
 void guard_and_serve(WebKitURISchemeRequest* request, gpointer data) {
   auto& handler = *static_cast<SchemeHandler*>(data);
   guarded("scheme request", [&] {
-    const SchemeRules rules{handler.methods(), handler.for_app_pages_only(), handler.foreign_page_text(),
-                            [](int status, const std::string& text) {
-                              return SchemeAnswer::text(status, "", text);  // the handler's own form, below
-                            }};
-    const std::string method = request_method(request);
-    const bool own_page = !handler.for_app_pages_only() || from_app_page(request);
-    if (auto refused = guard_answer(rules, method, own_page)) {
-      if (refused->status == 204) {
-        finish_with_answer(request, std::move(*refused));
-      } else {
-        handler.refuse(request, refused->status, refused->body);
-      }
+    const SchemeRules rules = handler.rules();
+    const bool own_page = !rules.for_app_pages_only || from_app_page(request);
+    if (auto refused = guard_answer(rules, request_method(request), own_page)) {
+      finish_with_answer(request, std::move(*refused));
       return;
     }
     handler.serve(request);
@@ -44,13 +36,7 @@ class AppAssets final : public SchemeHandler {
  public:
   explicit AppAssets(const Bundle& bundle) : bundle_(bundle) {}
 
-  std::string_view methods() const override { return app_asset_rules().methods; }
-  bool for_app_pages_only() const override { return false; }
-  std::string foreign_page_text() const override { return {}; }
-
-  void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) override {
-    finish_with_answer(request, app_asset_rules().refuse(status, text));
-  }
+  SchemeRules rules() const override { return app_asset_rules(); }
 
   void serve(WebKitURISchemeRequest* request) override {
     finish_with_answer(request, app_asset_answer(bundle_, request_path(request)));
@@ -64,13 +50,7 @@ class LocalFiles final : public SchemeHandler {
  public:
   LocalFiles(const PathGrants& grants, HeldVersions& held) : grants_(grants), held_(held) {}
 
-  std::string_view methods() const override { return local_file_rules().methods; }
-  bool for_app_pages_only() const override { return true; }
-  std::string foreign_page_text() const override { return local_file_rules().foreign_page_text; }
-
-  void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) override {
-    finish_with_answer(request, local_file_rules().refuse(status, text));
-  }
+  SchemeRules rules() const override { return local_file_rules(); }
 
   void serve(WebKitURISchemeRequest* request) override {
     auto path = local_file_path_or_refusal(request_path(request), grants_);

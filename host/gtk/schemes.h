@@ -10,6 +10,7 @@
 
 #include "host/core/bundle.h"
 #include "host/core/local_files.h"
+#include "host/core/scheme_answers.h"
 
 namespace velira {
 
@@ -17,17 +18,10 @@ class SchemeHandler {
  public:
   virtual ~SchemeHandler() = default;
 
-  // The methods the scheme answers, as a CORS header lists them.
-  virtual std::string_view methods() const = 0;
-  // Fetched across schemes by our pages: the guard answers preflights and
-  // refuses requests from any other page.
-  virtual bool for_app_pages_only() const = 0;
+  // How the scheme meets the guard every scheme shares (the core's rules).
+  virtual SchemeRules rules() const = 0;
   // Runs once the guard let the request through.
   virtual void serve(WebKitURISchemeRequest* request) = 0;
-  // Answers a request the guard refused, in the scheme's own form.
-  virtual void refuse(WebKitURISchemeRequest* request, int status, const std::string& text) = 0;
-  // What a page of another origin is told.
-  virtual std::string foreign_page_text() const = 0;
 };
 
 // Registers `handler` for `scheme` as secure and CORS-enabled; the context

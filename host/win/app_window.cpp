@@ -56,14 +56,15 @@ AppWindow* AppWindow::create(const WindowEnvironment& environment, const config:
   follow_app_theme(hwnd);
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);
-  self->create_web_view(environment, config::app_url(settings.page_key));
+  self->create_web_view(environment);
   return self;
 }
 
 AppWindow* AppWindow::from_hwnd(HWND hwnd) { return dynamic_cast<AppWindow*>(message_target(hwnd)); }
 
-void AppWindow::create_web_view(const WindowEnvironment& environment, const std::string& url) {
+void AppWindow::create_web_view(const WindowEnvironment& environment) {
   const HWND hwnd = hwnd_;
+  const std::string url = url_;
   auto attachments = environment.attachments;
   const bool developer_extras = environment.developer_extras;
   const auto done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::adopt(
@@ -95,59 +96,44 @@ void AppWindow::set_up_web_view(bool developer_extras) {
     settings->put_AreDevToolsEnabled(developer_extras ? TRUE : FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_AreHostObjectsAllowed(FALSE);
-    settings->put_IsWebMessageEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);  // Ctrl+wheel zooms the page's view, not the web view
   }
   web_view_->AddScriptToExecuteOnDocumentCreated(wide(velira_bridge_script()).c_str(), nullptr);
 
   const HWND hwnd = hwnd_;
-  EventRegistrationToken token{};
   // Pages stay on the app scheme; outside links go through the URL opener.
-  web_view_->add_NavigationStarting(
-      ComPtr<ICoreWebView2NavigationStartingEventHandler>::adopt(
-          make_callback<ICoreWebView2NavigationStartingEventHandler>(
-              IID_ICoreWebView2NavigationStartingEventHandler,
-              [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
-                CoTaskMemory<wchar_t> uri;
-                args->get_Uri(uri.put());
-                const auto text = uri.get() ? utf8_from_wide(uri.get()) : std::nullopt;
-                if (!text || !stays_on_app(*text)) args->put_Cancel(TRUE);
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(web_view_.get(), &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+        CoTaskMemory<wchar_t> uri;
+        args->get_Uri(uri.put());
+        const auto text = uri.get() ? utf8_from_wide(uri.get()) : std::nullopt;
+        if (!text || !stays_on_app(*text)) args->put_Cancel(TRUE);
+        return S_OK;
+      });
   // window.open and the like: no new web view, ever.
-  web_view_->add_NewWindowRequested(
-      ComPtr<ICoreWebView2NewWindowRequestedEventHandler>::adopt(
-          make_callback<ICoreWebView2NewWindowRequestedEventHandler>(
-              IID_ICoreWebView2NewWindowRequestedEventHandler,
-              [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-                args->put_Handled(TRUE);
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(web_view_.get(), &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
+      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+        args->put_Handled(TRUE);
+        return S_OK;
+      });
   // window.close() from page script takes the same way as the close button.
-  web_view_->add_WindowCloseRequested(
-      ComPtr<ICoreWebView2WindowCloseRequestedEventHandler>::adopt(
-          make_callback<ICoreWebView2WindowCloseRequestedEventHandler>(
-              IID_ICoreWebView2WindowCloseRequestedEventHandler,
-              [hwnd](ICoreWebView2*, IUnknown*) -> HRESULT {
-                ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
-                return S_OK;
-              }))
-          .get(),
-      &token);
-  web_view_->add_NavigationCompleted(
-      ComPtr<ICoreWebView2NavigationCompletedEventHandler>::adopt(
-          make_callback<ICoreWebView2NavigationCompletedEventHandler>(
-              IID_ICoreWebView2NavigationCompletedEventHandler,
-              [hwnd](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
-                if (AppWindow* self = from_hwnd(hwnd)) self->web_process_gone_ = false;
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(web_view_.get(), &ICoreWebView2::add_WindowCloseRequested, IID_ICoreWebView2WindowCloseRequestedEventHandler,
+      [hwnd](ICoreWebView2*, IUnknown*) -> HRESULT {
+        ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return S_OK;
+      });
+  on_event(web_view_.get(), &ICoreWebView2::add_NavigationCompleted, IID_ICoreWebView2NavigationCompletedEventHandler,
+      [hwnd](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
+        if (AppWindow* self = from_hwnd(hwnd)) self->web_process_gone_ = false;
+        return S_OK;
+      });
+}
+
+void AppWindow::replace_web_view(const WindowEnvironment& environment) {
+  if (controller_) controller_->Close();
+  controller_ = {};
+  web_view_ = {};
+  create_web_view(environment);
 }
 
 void AppWindow::page_process_gone() {

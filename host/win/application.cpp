@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "host/win/app_window.h"
 #include "host/win/com_object.h"
 #include "host/win/console_output.h"
+#include "host/win/file_drops.h"
 #include "host/win/message_window.h"
 #include "host/win/page_recovery.h"
 #include "host/win/routes.h"
@@ -117,33 +119,59 @@ class Application {
   }
 
   void start(const WebView2Loader& loader) {
+    loader_ = &loader;
+    environment_.developer_extras = options_.developer_extras;
+    environment_.closed = [this](AppWindow& window) { on_window_closed(window); };
+    environment_.attachments = {
+        [this](AppWindow& window) {
+          serve_app_schemes(window, environment_.web_environment.get(),
+                            SchemeSources{context_.bundle, grants_, held_, routes_, bridge_threads_});
+        },
+        [this](AppWindow& window) { take_file_drops(window, grants_); },
+        [this](AppWindow& window) { watch_page_process(window, [this] { on_browser_gone(); }); },
+    };
+    create_environment([this] {
+      for (const auto* settings : {&config::main_window(), &config::about_window()}) {
+        if (settings->created_at_start && !open(*settings)) fatal("cannot create the window " + settings->label);
+      }
+    });
+  }
+
+  // Starts the runtime's browser process; `ready` runs once it is up.
+  void create_environment(std::function<void()> ready) {
     const auto folders = profile_folders();
     if (!folders) fatal(folders.error().message);
     const auto options = environment_options();
     const auto created = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(
         make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
             IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-            [this](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+            [this, ready](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
               if (FAILED(result) || !environment) {
                 fatal("the WebView2 runtime could not start (" + system_error_text(HRESULT_CODE(result)) + ")");
               }
               environment_.web_environment = ComPtr<ICoreWebView2Environment>::retain(environment);
-              environment_.developer_extras = options_.developer_extras;
-              environment_.closed = [this](AppWindow& window) { on_window_closed(window); };
-              environment_.attachments = {
-                  [this](AppWindow& window) {
-                    serve_app_schemes(window, environment_.web_environment.get(),
-                                      SchemeSources{context_.bundle, grants_, held_, routes_, bridge_threads_});
-                  },
-                  watch_page_process,
-              };
-              for (const auto* settings : {&config::main_window(), &config::about_window()}) {
-                if (settings->created_at_start && !open(*settings)) fatal("cannot create the window " + settings->label);
-              }
+              ready();
               return S_OK;
             }));
-    const HRESULT result = loader.create_environment(wide(folders->data), options.get(), created.get());
+    const HRESULT result = loader_->create_environment(wide(folders->data), options.get(), created.get());
     if (FAILED(result)) fatal("the WebView2 runtime could not start (" + system_error_text(HRESULT_CODE(result)) + ")");
+  }
+
+  // The browser process exited and took every window's web view with it:
+  // a new environment, then each window's page comes back by the recovery
+  // rule. Every window reports the same exit; the first starts this.
+  void on_browser_gone() {
+    if (restarting_) return;
+    restarting_ = true;
+    environment_.web_environment = {};
+    create_environment([this] {
+      restarting_ = false;
+      std::vector<HWND> shown;
+      for (const auto& [label, window] : windows_) shown.push_back(window->hwnd());
+      for (const HWND hwnd : shown) {
+        recover_page(hwnd, [this](AppWindow& window) { window.replace_web_view(environment_); });
+      }
+    });
   }
 
   AppWindow* find(std::string_view label) const {
@@ -213,6 +241,8 @@ class Application {
                                       [](Job job) { on_ui_thread(std::move(job)); }};
   RouteTable routes_;
   WindowEnvironment environment_;
+  const WebView2Loader* loader_ = nullptr;
+  bool restarting_ = false;  // a new environment is on its way after the browser process exited
   std::map<std::string, AppWindow*, std::less<>> windows_;
 };
 
@@ -234,9 +264,9 @@ int run() {
 
   auto instance = SingleInstance::claim();
   if (!instance) {
-    std::string error;
-    if (SingleInstance::hand_over(LaunchMessage{arguments, folder}, error)) return EXIT_SUCCESS;
-    std::fprintf(stderr, "velira-pdf: %s\n", error.c_str());
+    const Status handed = SingleInstance::hand_over(LaunchMessage{arguments, folder});
+    if (handed) return EXIT_SUCCESS;
+    std::fprintf(stderr, "velira-pdf: %s\n", handed.error().message.c_str());
     return EXIT_FAILURE;
   }
 
@@ -247,9 +277,8 @@ int run() {
   } catch (const std::exception& error) {
     fatal(std::string("the configuration cannot be created: ") + error.what());
   }
-  std::string error;
-  const auto loader = WebView2Loader::load(error);
-  if (!loader) fatal(error);
+  const auto loader = WebView2Loader::load();
+  if (!loader) fatal(loader.error().message);
   Application application(*context, launch_paths(arguments, folder), options);
   return application.run(*instance, *loader);
 }

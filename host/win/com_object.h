@@ -3,6 +3,7 @@
 // QueryInterface written once. An object starts with one reference, which
 // its maker hands on (ComPtr<...>::adopt).
 
+#include <eventtoken.h>
 #include <unknwn.h>
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <cstddef>
 #include <functional>
 #include <utility>
+
+#include "host/win/com_ptr.h"
 
 namespace velira {
 
@@ -88,6 +91,18 @@ template <typename Handler, typename Function>
 Handler* make_callback(const IID& iid, Function function) {
   using Signature = detail::InvokeSignature<decltype(&Handler::Invoke)>;
   return new typename Signature::template Callback<Handler>(iid, typename Signature::Function(std::move(function)));
+}
+
+// Registers `function` for one of `source`'s events (`add` is its add_...
+// method, `iid` the handler's). The handler stays registered for the
+// source's life: none of ours is ever removed before its web view goes.
+template <typename Source, typename Handler, typename Function>
+HRESULT on_event(Source* source, HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                 const IID& iid, Function function) {
+  // The source takes a reference of its own.
+  const auto handler = ComPtr<Handler>::adopt(make_callback<Handler>(iid, std::move(function)));
+  EventRegistrationToken token{};
+  return (source->*add)(handler.get(), &token);
 }
 
 }  // namespace velira

@@ -28,7 +28,13 @@ class FileRangeStream final : public ComObject<IStream> {
       at.Offset = static_cast<DWORD>(offset);
       at.OffsetHigh = static_cast<DWORD>(offset >> 32);
       const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file_.get()));
-      if (!::ReadFile(handle, buffer, wanted, &got, &at)) return HRESULT_FROM_WIN32(::GetLastError());
+      // Past the end of a file that shrank since it was opened, ReadFile
+      // fails with ERROR_HANDLE_EOF: the stream ends there, as at its own end.
+      if (!::ReadFile(handle, buffer, wanted, &got, &at)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_HANDLE_EOF) return HRESULT_FROM_WIN32(error);
+        got = 0;
+      }
     }
     position_ += got;
     if (read) *read = got;

@@ -3,12 +3,11 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include <thread>
-
 #include "host/core/atomic_save.h"
 #include "host/core/caller_routes.h"
 #include "host/core/outside_links.h"
 #include "host/core/wide_text_windows.h"
+#include "host/win/thread_pool.h"
 
 namespace velira {
 
@@ -20,9 +19,9 @@ void add_opener_operation(RouteTable& routes, const WindowRoutes& windows) {
       reply->reject(url.error().message);
       return;
     }
-    // Starting the handler can take a while: a thread of its own, with the
-    // COM apartment the shell wants.
-    std::thread([owner = caller.hwnd(), address = *wide_from_utf8(*url), reply] {
+    // Starting the handler can take a while: a pool thread, in the COM
+    // apartment the shell wants for as long as the call lasts.
+    run_in_thread_pool([owner = caller.hwnd(), address = *wide_from_utf8(*url), reply] {
       const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
       SHELLEXECUTEINFOW execute{};
       execute.cbSize = sizeof(execute);
@@ -37,7 +36,7 @@ void add_opener_operation(RouteTable& routes, const WindowRoutes& windows) {
         reply->reject(system_error_text(static_cast<int>(::GetLastError())));
       }
       if (SUCCEEDED(com)) ::CoUninitialize();
-    }).detach();
+    });
   });
 }
 

@@ -40,40 +40,47 @@ bool user_chooses_reload(HWND owner) {
 
 }  // namespace
 
-void watch_page_process(AppWindow& window) {
+void recover_page(HWND hwnd, const std::function<void(AppWindow&)>& bring_back) {
+  AppWindow* shown = AppWindow::from_hwnd(hwnd);
+  if (!shown) return;
+  if (shown->recovery().crashed(now_us()) == PageRecovery::Step::Ask) {
+    if (!user_chooses_reload(hwnd)) {
+      ::DestroyWindow(hwnd);
+      return;
+    }
+    // The box ran a loop of its own: the window may have gone meanwhile.
+    shown = AppWindow::from_hwnd(hwnd);
+    if (!shown) return;
+    shown->recovery().reload_chosen();
+  }
+  bring_back(*shown);
+}
+
+void watch_page_process(AppWindow& window, std::function<void()> browser_gone) {
   const HWND hwnd = window.hwnd();
-  EventRegistrationToken token{};
-  window.web_view()->add_ProcessFailed(
-      ComPtr<ICoreWebView2ProcessFailedEventHandler>::adopt(
-          make_callback<ICoreWebView2ProcessFailedEventHandler>(
-              IID_ICoreWebView2ProcessFailedEventHandler,
-              [hwnd](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
-                COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                args->get_ProcessFailedKind(&kind);
-                if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
-                    kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-                  return S_OK;
-                }
-                if (AppWindow* gone = AppWindow::from_hwnd(hwnd)) gone->page_process_gone();
-                // Not from inside the event: the box below runs a loop of its own.
-                on_ui_thread([hwnd] {
-                  AppWindow* shown = AppWindow::from_hwnd(hwnd);
-                  if (!shown || !shown->web_view()) return;
-                  if (shown->recovery().crashed(now_us()) == PageRecovery::Step::Ask) {
-                    if (!user_chooses_reload(hwnd)) {
-                      ::DestroyWindow(hwnd);
-                      return;
-                    }
-                    shown = AppWindow::from_hwnd(hwnd);
-                    if (!shown || !shown->web_view()) return;
-                    shown->recovery().reload_chosen();
-                  }
-                  shown->web_view()->Reload();
-                });
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(window.web_view(), &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
+      [hwnd, browser_gone](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        args->get_ProcessFailedKind(&kind);
+        const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+        if (!browser && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+            kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+          return S_OK;
+        }
+        if (AppWindow* gone = AppWindow::from_hwnd(hwnd)) gone->page_process_gone();
+        // Not from inside the event: recovery may run a box with a
+        // loop of its own, or close this web view.
+        if (browser) {
+          on_ui_thread(browser_gone);
+          return S_OK;
+        }
+        on_ui_thread([hwnd] {
+          recover_page(hwnd, [](AppWindow& shown) {
+            if (shown.web_view()) shown.web_view()->Reload();
+          });
+        });
+        return S_OK;
+      });
 }
 
 }  // namespace velira

@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "host/core/caller_routes.h"
 #include "host/core/wide_text_windows.h"
+#include "host/win/dialogs.h"
 #include "host/win/opener.h"
 
 namespace velira {
@@ -27,6 +28,7 @@ void register_routes(RouteTable& routes, const CommonRouteContext& common, const
   add_common_routes(routes, common);
   add_window_operations(routes, windows);
   add_event_emit(routes, windows.emit);
+  add_dialog_operations(routes, windows, common.grants);
   add_opener_operation(routes, windows);
   routes.add_command("show_about", [show = windows.show_about](const Call&, ReplyPtr reply) {
     show();

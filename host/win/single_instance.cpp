@@ -5,27 +5,16 @@
 #include <thread>
 #include <vector>
 
-#include "config/app_config.h"
 #include "host/core/atomic_save.h"
 #include "host/core/wide_text_windows.h"
+#include "host/win/instance_names.h"
 
 namespace velira {
 
 namespace {
 
-// Per user and session: the session's own mutex namespace, and a pipe
-// name with the session id (pipe names are machine-wide). Other users
-// cannot write to the pipe: a pipe's default access gives them read only.
-std::wstring identifier() { return *wide_from_utf8(config::kIdentifier); }
-
-std::wstring mutex_name() { return L"Local\\" + identifier(); }
-
-std::wstring pipe_name() {
-  DWORD session = 0;
-  ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
-  return L"\\\\.\\pipe\\" + identifier() + L"-" + std::to_wstring(session);
-}
-
+// Other users cannot write to the pipe: a pipe's default access gives
+// them read only.
 constexpr DWORD kPipeBufferBytes = 64 * 1024;
 constexpr char kTaken = '1';
 
@@ -75,17 +64,38 @@ void serve_launches(const std::wstring& name, HWND window, UINT message_id) {
   }
 }
 
+enum class Io { Done, Failed, Late };
+
+// Runs one read or write on `pipe` (opened for overlapped I/O) and waits
+// for it a few seconds at most; a late one is cancelled. `done` is the
+// bytes it moved.
+template <typename Start>
+Io in_time(HANDLE pipe, DWORD& done, Start start) {
+  constexpr DWORD kAnswerTime = 5000;
+  UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!event) return Io::Failed;
+  OVERLAPPED io{};
+  io.hEvent = event.get();
+  if (!start(&io) && ::GetLastError() != ERROR_IO_PENDING) return Io::Failed;
+  if (::WaitForSingleObject(event.get(), kAnswerTime) != WAIT_OBJECT_0) {
+    ::CancelIoEx(pipe, &io);
+    ::GetOverlappedResult(pipe, &io, &done, TRUE);  // the cancelled call is over before `io` goes
+    return Io::Late;
+  }
+  return ::GetOverlappedResult(pipe, &io, &done, FALSE) ? Io::Done : Io::Failed;
+}
+
 }  // namespace
 
 std::optional<SingleInstance> SingleInstance::claim() {
-  UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, mutex_name().c_str()));
+  UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, instance_mutex_name().c_str()));
   if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) return std::nullopt;
   // Without a mutex (an odd system) this launch runs on its own.
   return SingleInstance(std::move(mutex));
 }
 
-bool SingleInstance::hand_over(const LaunchMessage& message, std::string& error) {
-  const std::wstring name = pipe_name();
+Status SingleInstance::hand_over(const LaunchMessage& message) {
+  const std::wstring name = instance_pipe_name();
   const std::string text = encode_launch_message(message);
   // The first instance may still be starting: its pipe comes a moment
   // after its mutex.
@@ -93,7 +103,7 @@ bool SingleInstance::hand_over(const LaunchMessage& message, std::string& error)
   constexpr DWORD kPause = 50;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     UniqueHandle pipe(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+                                    FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
     if (!pipe) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_PIPE_BUSY) {
@@ -105,26 +115,27 @@ bool SingleInstance::hand_over(const LaunchMessage& message, std::string& error)
     }
     DWORD mode = PIPE_READMODE_MESSAGE;
     ::SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr);
+    // A first instance that hangs must not hang this launch too.
     DWORD written = 0;
-    if (!::WriteFile(pipe.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
-      error = "the running Velira PDF did not take the files: " + system_error_text(::GetLastError());
-      return false;
-    }
+    const Io sent = in_time(pipe.get(), written, [&](OVERLAPPED* io) {
+      return ::WriteFile(pipe.get(), text.data(), static_cast<DWORD>(text.size()), nullptr, io);
+    });
     char answer = 0;
     DWORD read = 0;
-    if (!::ReadFile(pipe.get(), &answer, 1, &read, nullptr) || read != 1 || answer != kTaken) {
-      error = "the running Velira PDF did not take the files";
-      return false;
+    const Io answered = sent != Io::Done ? sent : in_time(pipe.get(), read, [&](OVERLAPPED* io) {
+      return ::ReadFile(pipe.get(), &answer, 1, nullptr, io);
+    });
+    if (answered == Io::Late) return Error{"the running Velira PDF does not answer"};
+    if (answered != Io::Done || written != text.size() || read != 1 || answer != kTaken) {
+      return Error{"the running Velira PDF did not take the files"};
     }
-    return true;
+    return {};
   }
-  error = "the running Velira PDF does not answer";
-  return false;
+  return Error{"the running Velira PDF does not answer"};
 }
 
 void SingleInstance::listen(HWND window, UINT message_id) {
-  std::thread(serve_launches, pipe_name(), window, message_id).detach();
+  std::thread(serve_launches, instance_pipe_name(), window, message_id).detach();
 }
 
 std::unique_ptr<LaunchMessage> take_posted_launch(LPARAM lparam) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/core/launch_message.h"
+#include "host/core/result.h"
 #include "host/core/unique_handle_windows.h"
 
 namespace velira {
@@ -21,8 +22,8 @@ class SingleInstance {
   static std::optional<SingleInstance> claim();
 
   // Sends `message` to the running instance and waits until it took it;
-  // false, with `error` set, when none took it within a few seconds.
-  static bool hand_over(const LaunchMessage& message, std::string& error);
+  // fails when none took it within a few seconds.
+  static Status hand_over(const LaunchMessage& message);
 
   // Listens for later launches on a thread of its own; each message that
   // arrives is posted to `window` as `message_id` with the LaunchMessage*

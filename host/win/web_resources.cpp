@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 
 #include "config/app_config.h"
@@ -15,6 +14,7 @@
 #include "host/core/wide_text_windows.h"
 #include "host/win/com_object.h"
 #include "host/win/file_range_stream.h"
+#include "host/win/thread_pool.h"
 #include "host/win/ui_thread.h"
 
 namespace velira {
@@ -74,8 +74,7 @@ bool from_app_page(ICoreWebView2* view) {
 
 std::wstring header_block(const SchemeAnswer& answer) {
   std::string block = "Content-Type: " + answer.content_type + "\r\n";
-  if (!answer.file) block += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
-  else block += "Content-Length: " + std::to_string(answer.length) + "\r\n";
+  block += "Content-Length: " + std::to_string(answer.content_length()) + "\r\n";
   for (const auto& [name, value] : answer.headers) block += name + ": " + value + "\r\n";
   return wide(block);
 }
@@ -94,16 +93,6 @@ const wchar_t* reason_phrase(int status) {
     case 416: return L"Range Not Satisfiable";
     default: return status < 400 ? L"OK" : L"Error";
   }
-}
-
-constexpr std::string_view kBridgeMethods = "POST";
-
-SchemeRules bridge_rules() {
-  return SchemeRules{kBridgeMethods, true, "the host bridge answers the application's own pages only",
-                     [](int status, const std::string& text) {
-                       return SchemeAnswer::text(status, "application/json", rejected_body(text),
-                                                 cors_headers(kBridgeMethods));
-                     }};
 }
 
 void respond(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
@@ -142,7 +131,7 @@ class WebViewReply final : public Reply {
     on_ui_thread([environment = environment_, args = std::move(args_), deferral = std::move(deferral_), status,
                   body = std::move(body)]() mutable {
       respond(environment.get(), args.get(),
-              SchemeAnswer::text(status, "application/json", std::move(body), cors_headers(kBridgeMethods)));
+              SchemeAnswer::text(status, "application/json", std::move(body), cors_headers(bridge_rules().methods)));
       deferral->Complete();
     });
   }
@@ -228,21 +217,23 @@ class SchemeServer : public std::enable_shared_from_this<SchemeServer> {
       respond(environment_.get(), args, std::move(*refused));
       return;
     }
-    // Opening can block (a slow or hung network share): a worker opens,
-    // the UI thread answers.
+    // Opening can block (a slow or hung network share): a pool thread
+    // opens, the UI thread answers. The web view's objects are handed on,
+    // never released, off the UI thread.
     ComPtr<ICoreWebView2Deferral> deferral;
     if (FAILED(args->GetDeferral(deferral.put()))) return;
     auto held_args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args);
-    std::thread([self = shared_from_this(), file = std::get<std::string>(granted), if_match = request->header(L"If-Match"),
-                 range = request->header(L"Range"), held_args, deferral]() mutable {
+    run_in_thread_pool([self = shared_from_this(), file = std::get<std::string>(granted),
+                        if_match = request->header(L"If-Match"), range = request->header(L"Range"), held_args,
+                        deferral]() mutable {
       OpenedFile opened = open_regular_file(file);
-      on_ui_thread([self, file, if_match, range, held_args, deferral,
-                    opened = std::make_shared<OpenedFile>(std::move(opened))]() mutable {
+      on_ui_thread([self = std::move(self), file, if_match, range, held_args = std::move(held_args),
+                    deferral = std::move(deferral), opened = std::make_shared<OpenedFile>(std::move(opened))]() mutable {
         respond(self->environment_.get(), held_args.get(),
                 local_file_answer(std::move(*opened), file, if_match, range, self->held_));
         deferral->Complete();
       });
-    }).detach();
+    });
   }
 
  private:
@@ -264,17 +255,11 @@ void serve_app_schemes(AppWindow& window, ICoreWebView2Environment* environment,
   // One server per window, living as long as the event handler that holds it.
   auto server = std::make_shared<SchemeServer>(environment, sources);
   const HWND hwnd = window.hwnd();
-  EventRegistrationToken token{};
-  view->add_WebResourceRequested(
-      ComPtr<ICoreWebView2WebResourceRequestedEventHandler>::adopt(
-          make_callback<ICoreWebView2WebResourceRequestedEventHandler>(
-              IID_ICoreWebView2WebResourceRequestedEventHandler,
-              [server, hwnd](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
-                if (AppWindow* target = AppWindow::from_hwnd(hwnd)) server->serve(*target, args);
-                return S_OK;
-              }))
-          .get(),
-      &token);
+  on_event(view, &ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
+      [server, hwnd](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+        if (AppWindow* target = AppWindow::from_hwnd(hwnd)) server->serve(*target, args);
+        return S_OK;
+      });
 }
 
 }  // namespace velira

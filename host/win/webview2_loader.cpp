@@ -11,21 +11,19 @@ const char* const kMissingRuntimeText =
     "Get it from https://developer.microsoft.com/microsoft-edge/webview2/ (the Evergreen Runtime), "
     "then start Velira PDF again.";
 
-std::optional<WebView2Loader> WebView2Loader::load(std::string& error) {
+Result<WebView2Loader> WebView2Loader::load() {
   const std::wstring path = module_folder() + L"\\WebView2Loader.dll";
   // The loader is never unloaded: the environment's processes live as long as we do.
   HMODULE loader = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
   if (!loader) {
-    error = "WebView2Loader.dll is missing beside velira-pdf.exe; install Velira PDF again";
-    return std::nullopt;
+    return Error{"WebView2Loader.dll is missing beside velira-pdf.exe; install Velira PDF again"};
   }
   auto create = reinterpret_cast<CreateEnvironment>(
       reinterpret_cast<void*>(::GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
   auto version = reinterpret_cast<GetVersion>(
       reinterpret_cast<void*>(::GetProcAddress(loader, "GetAvailableCoreWebView2BrowserVersionString")));
   if (!create || !version) {
-    error = "WebView2Loader.dll beside velira-pdf.exe is not the WebView2 loader; install Velira PDF again";
-    return std::nullopt;
+    return Error{"WebView2Loader.dll beside velira-pdf.exe is not the WebView2 loader; install Velira PDF again"};
   }
   return WebView2Loader(create, version);
 }

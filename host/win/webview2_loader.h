@@ -7,6 +7,8 @@
 
 #include "WebView2.h"
 
+#include "host/core/result.h"
+
 #include <optional>
 #include <string>
 
@@ -14,8 +16,8 @@ namespace velira {
 
 class WebView2Loader {
  public:
-  // Nothing, with `error` set, when the DLL is missing or not the loader.
-  static std::optional<WebView2Loader> load(std::string& error);
+  // Fails when the DLL is missing or not the loader.
+  static Result<WebView2Loader> load();
 
   // The installed runtime's version ("131.0.2903.70"), or nothing when no
   // runtime is installed.

@@ -16,6 +16,7 @@
 #include "host/core/regular_file.h"
 #include "host/core/wide_text_windows.h"
 #include "tests/support/failure.h"
+#include "tests/support/scratch_folder.h"
 
 namespace velira {
 namespace {
@@ -103,16 +104,10 @@ TEST(WindowsSaveTarget, OnlyAbsolutePathsTheSaveDialogChose) {
 
 class WindowsRegularFile : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("velira-regular-") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) const { return utf8(dir_ / wide_from_utf8(name).value()); }
   static std::string utf8(const fs::path& p) { return utf8_from_wide(p.wstring()).value(); }
-  fs::path dir_;
+  test::ScratchFolder scratch_{"velira-regular-"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(WindowsRegularFile, OpensRegularFilesWithTheirSizeAndAVersion) {
