@@ -192,4 +192,37 @@ describe("accessibility", () => {
     await a11y.keys("ctrl+w");
     await a11y.waitForFocus((node) => node.name === "Open PDF", "the strip's Open button once no tab is left");
   });
+
+  test("the outline is a tree of items with levels and states; its actions stand outside it", async () => {
+    await a11y.app.launchAgain([path.join(dir, "alpha.pdf")]);
+    await a11y.app.waitFor(() => document.querySelectorAll("#outlinesView .treeItem").length === 3, { timeoutMs: 30000 });
+    await a11y.app.run(() => PDFViewerApplication.viewsManager.switchView(2, true));
+    await a11y.app.run(() => document.querySelector("#outlinesView .treeItem > a").focus());
+    await a11y.waitForFocus((node) => node.name === "One", "the first item");
+    let { root } = await a11y.tree();
+    const tree = find(root, (node) => node.role === "tree");
+    assert.equal(tree?.name, "Document outline");
+    const items = findAll(tree, (node) => node.role === "tree item");
+    assert.deepEqual(
+      items.map((node) => [node.name, node.attributes.level, has(node, "expandable"), has(node, "expanded")]),
+      [["One", "1", true, true], ["One.a", "2", false, false], ["Two", "1", false, false]],
+    );
+    assert.ok(has(items[0], "selected"), "the focused item is the selected one");
+    // Nothing but items and their groups inside: no unnamed sections, no buttons.
+    const others = findAll(tree, (node) => node !== tree && !["tree item", "panel", "section", "text", "static"].includes(node.role));
+    assert.deepEqual(others.map(describeNode), []);
+    const inside = findAll(tree, (node) => node.role === "push button" || (node.role === "section" && !node.name && node.children.length === 0));
+    assert.deepEqual(inside.map(describeNode), []);
+    assert.ok(find(root, (node) => node.role === "push button" && node.name === "+ Add bookmark for this page"), "the add row is a button outside the tree");
+
+    // The keys: Down to the child, Left to its parent, Left closes it.
+    await a11y.keys("Down");
+    await a11y.waitForFocus((node) => node.name === "One.a" && has(node, "selected"), "the child, selected");
+    await a11y.keys("Left");
+    await a11y.waitForFocus((node) => node.name === "One", "back on the parent");
+    await a11y.keys("Left");
+    ({ root } = await a11y.tree());
+    const one = find(root, (node) => node.role === "tree item" && node.name === "One");
+    assert.ok(has(one, "expandable") && !has(one, "expanded"), `closed: ${one.states}`);
+  });
 });

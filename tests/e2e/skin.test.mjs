@@ -200,7 +200,7 @@ for (const theme of THEMES) {
         };
       });
       assert.deepEqual(look, {
-        controls: [true, [true, "inline-flex"]],
+        controls: [true, [true, "flex"]],
         inputColours: theme.input,
         toast: ["fixed", "24px", "opacity", "0.25s", "none"],
         empty: ["none", "none"],
