@@ -248,25 +248,19 @@ async function edit(tab, change) {
   return true;
 }
 
-export async function undoEdit(tab = shownTab()) {
+// Takes the last edit back (`undo`), or does the last one undone again.
+async function historyStep(tab, undo) {
   const current = tab && (await readyPanel(tab));
-  if (!current) return;
-  const change = undoOutlineEdit(tab);
+  const change = current && (undo ? undoOutlineEdit(tab) : redoOutlineEdit(tab));
   if (!change) return;
-  current.edited.revert(change);
-  await showEdit(current, change, true);
+  if (undo) current.edited.revert(change);
+  else current.edited.apply(change);
+  await showEdit(current, change, undo);
   afterHistoryStep(current, change);
 }
 
-export async function redoEdit(tab = shownTab()) {
-  const current = tab && (await readyPanel(tab));
-  if (!current) return;
-  const change = redoOutlineEdit(tab);
-  if (!change) return;
-  current.edited.apply(change);
-  await showEdit(current, change, false);
-  afterHistoryStep(current, change);
-}
+export const undoEdit = (tab = shownTab()) => historyStep(tab, true);
+export const redoEdit = (tab = shownTab()) => historyStep(tab, false);
 
 function afterHistoryStep(current, change) {
   updateActions(current.tab);

@@ -387,25 +387,21 @@ export function recordOutlineEdit(tab, edit) {
   editsChanged(tab);
 }
 
-// Takes the last edit back; gives it, or null when there is none.
-export function undoOutlineEdit(tab) {
-  const edit = tab.outlineEdits?.pop() ?? null;
+// Moves the last edit of the tab's list `from` to the end of `to`; gives
+// it, or null when there is none.
+function moveLastEdit(tab, from, to) {
+  const edit = tab[from]?.pop() ?? null;
   if (edit) {
-    (tab.undoneEdits ??= []).push(edit);
+    (tab[to] ??= []).push(edit);
     editsChanged(tab);
   }
   return edit;
 }
 
+// Takes the last edit back; gives it, or null when there is none.
+export const undoOutlineEdit = (tab) => moveLastEdit(tab, "outlineEdits", "undoneEdits");
 // Does the last undone edit again; gives it, or null when there is none.
-export function redoOutlineEdit(tab) {
-  const edit = tab.undoneEdits?.pop() ?? null;
-  if (edit) {
-    (tab.outlineEdits ??= []).push(edit);
-    editsChanged(tab);
-  }
-  return edit;
-}
+export const redoOutlineEdit = (tab) => moveLastEdit(tab, "undoneEdits", "outlineEdits");
 
 // The edits were written into the tab's own file: none are left.
 export function retireTabEdits(tab) {
