@@ -3,10 +3,12 @@
 // undo and redo, and saving the edits through the native Save dialog into
 // the PDF, checked with qpdf and mutool.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { tempDir } from "../lib/app.mjs";
+import { Key } from "selenium-webdriver";
 import { pause, startOnDesktop, waitUntil } from "../lib/desktop.mjs";
 import { makeDocument } from "../lib/pdf_fixtures.mjs";
 import { waitShown } from "../lib/tabs.mjs";
@@ -33,6 +35,8 @@ describe("bookmarks", () => {
     makeDocument(file("outlined.pdf"), { pages: 5, outline: OUTLINE });
     makeDocument(file("nested.pdf"), { pages: 5, outline: OUTLINE });
     makeDocument(file("dragged.pdf"), { pages: 5, outline: OUTLINE });
+    makeDocument(file("plain-outline.pdf"), { pages: 5, outline: OUTLINE });
+    execFileSync("qpdf", ["--encrypt", "user", "owner", "256", "--", file("plain-outline.pdf"), file("encrypted.pdf")]);
     makeDocument(file("read-only.pdf"), { pages: 2 });
     fs.chmodSync(file("read-only.pdf"), 0o444);
     makeDocument(file("changing.pdf"), { pages: 2 });
@@ -523,5 +527,37 @@ describe("bookmarks", () => {
     } finally {
       await restoreDialogs();
     }
+  });
+
+  test("an encrypted file's outline is edited and saved still encrypted", async () => {
+    const original = fs.readFileSync(file("encrypted.pdf"));
+    assert.equal((await app.launchAgain([file("encrypted.pdf")])).code, 0);
+    await app.waitFor(() => document.getElementById("passwordDialog").open);
+    await app.driver.findElement({ css: "#password" }).sendKeys("user", Key.ENTER);
+    await waitShown(app, file("encrypted.pdf"));
+    await treeBecomes("One(One.a One.b) Two Three");
+    await selectRow("Two");
+    await keys("F2");
+    await app.waitFor(() => document.activeElement?.classList.contains("vl-bm-input"));
+    await desktop.type(mainWindow, "Zwei");
+    await keys("Return");
+    await treeBecomes("One(One.a One.b) Zwei Three");
+    await keys("alt+shift+Right");
+    await treeBecomes("One(One.a One.b Zwei) Three");
+    await app.grant([file("encrypted-copy.pdf")], { write: true });
+    await answerDialogs(file("encrypted-copy.pdf"));
+    try {
+      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved encrypted-copy.pdf");
+    } finally {
+      await restoreDialogs();
+    }
+    const bytes = fs.readFileSync(file("encrypted-copy.pdf"));
+    assert.ok(bytes.subarray(0, original.length).equals(original), "starts with the loaded bytes");
+    assert.ok(qpdfCheck(bytes, "user").ok);
+    assert.equal(qpdfCheck(bytes).ok, false, "still needs the password");
+    const shape = (item) => (item.kids.length ? `${item.title}(${item.kids.map(shape).join(" ")})` : item.title);
+    assert.equal(mutoolOutline(bytes, "user").map(shape).join(" "), "One(One.a One.b Zwei) Three");
+    assert.ok(!bytes.includes("Zwei") && !bytes.includes(Buffer.from("Zwei", "utf16le").swap16()), "the title is not in the clear");
   });
 });
