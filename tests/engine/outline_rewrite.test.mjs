@@ -366,6 +366,26 @@ describe("outline tree, bounds and repeated saves", () => {
     }
   });
 
+  // Whole-tree saves after the first reuse the loaded outline the first one
+  // read: each must still write what a first save writes.
+  test("every edit saved after other saves of the same loaded document writes what a first save writes", async () => {
+    const other = parseEdit("1=Other 0[0.1]");
+    for (const c of TREE_CASES) {
+      const original = buildPdf({ outline: c.src, directRoot: c.directRoot, ...(c.styled ? STYLED : {}) }).bytes;
+      const edit = typeof c.edit === "string" ? parseEdit(c.edit) : c.edit;
+      const first = await saveWith(original, { outline: edit });
+      const doc = await openPdf(original);
+      try {
+        await doc.saveDocument({ outline: other });
+        await doc.saveDocument({ outline: edit });
+        const later = await doc.saveDocument({ outline: edit });
+        assert.ok(Buffer.from(later).equals(Buffer.from(first)), `${c.name}: a later save differs from a first one`);
+      } finally {
+        await doc.close();
+      }
+    }
+  });
+
   // Past the bounds the save leaves the outline as loaded: written cut short
   // it would lose the loaded items named after the cut.
   test("a list shared between levels stops at a million entries", async () => {

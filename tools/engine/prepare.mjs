@@ -30,13 +30,13 @@ const FILES = [
     name: "pdf.mjs",
     path: "build/pdf.mjs",
     sha256: "d7f44e075a8fa47ac165362d404de2dabf61f64f3d98c9180162c5f71f54980a",
-    patched: "7c9e18f9f4c72431958f956224529eb19ddb688cfe5d7a92073c3ba7f32eb28a",
+    patched: "62d055cb8d799c61e60a1d1704c336617ca2284971a3337bc99d70fd99a9f339",
   },
   {
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "c1fdfffaf35a0361055c280619887eea5edae5ee5b73570a670e2def143979f2",
+    patched: "08085af7fca8813730e1e4628c11de90dcb9b272c6620b50044eaf3f4e721dd5",
   },
   {
     name: "pdf_viewer.mjs",
