@@ -42,6 +42,17 @@ function succeeds(command, args, timeout) {
   assert.equal(done.status, 0, `${command} ${args.join(" ")}: ${done.error ?? ""}${done.stdout}${done.stderr}`);
   return done.stdout;
 }
+// What a command prints, asked up to three times: in a prefix just made,
+// wine's first command now and then ends at once with status 1 and says
+// nothing.
+function answer(command, args) {
+  for (let attempt = 1; attempt < 3; attempt++) {
+    const done = run(command, args);
+    if (done.status === 0 && done.stdout.trim()) return done.stdout;
+    settle();
+  }
+  return succeeds(command, args);
+}
 // NSIS uninstallers copy themselves to the temporary folder and go on from
 // there: only the prefix's server ending tells that all of it is done.
 const settle = () => succeeds("wineserver", ["--wait"]);
@@ -117,7 +128,7 @@ describe("the installer", () => {
     fs.rmSync(prefix, { recursive: true, force: true });
     succeeds("wineboot", ["--init"], 300000);
     settle();
-    [localAppData, appData] = succeeds("wine", ["cmd", "/c", "echo %LOCALAPPDATA%;%APPDATA%"]).trim().split(";");
+    [localAppData, appData] = answer("wine", ["cmd", "/c", "echo %LOCALAPPDATA%;%APPDATA%"]).trim().split(";");
     installDir = `${localAppData}\\Programs\\${PRODUCT_NAME}`;
     shortcut = `${appData}\\Microsoft\\Windows\\Start Menu\\Programs\\${PRODUCT_NAME}.lnk`;
   });
