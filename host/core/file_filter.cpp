@@ -27,15 +27,15 @@ std::string extension_pattern(std::string_view extension) {
   return pattern;
 }
 
-std::string extension_spec(const std::vector<std::string>& extensions) {
-  std::string spec;
+std::string extension_patterns(const std::vector<std::string>& extensions) {
+  std::string patterns;
   for (std::string_view extension : extensions) {
     if (extension.starts_with('.')) extension.remove_prefix(1);
     if (extension.empty() || extension.find(';') != std::string_view::npos) continue;
-    if (!spec.empty()) spec += ';';
-    spec += extension == "*" ? "*" : "*." + std::string(extension);
+    if (!patterns.empty()) patterns += ';';
+    patterns += extension == "*" ? "*" : "*." + std::string(extension);
   }
-  return spec;
+  return patterns;
 }
 
 }  // namespace velira

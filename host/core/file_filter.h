@@ -13,9 +13,9 @@ namespace velira {
 // extension match themselves. Empty when there is nothing to match.
 std::string extension_pattern(std::string_view extension);
 
-// The filter spec Windows' file dialogs take ("*.pdf;*.png"): they match
+// The pattern list Windows' file dialogs take ("*.pdf;*.png"): they match
 // without regard to case themselves. "*" matches every name; a leading dot
-// is dropped; an extension holding ";" (the spec's separator) is left out.
-std::string extension_spec(const std::vector<std::string>& extensions);
+// is dropped; an extension holding ";" (the list's separator) is left out.
+std::string extension_patterns(const std::vector<std::string>& extensions);
 
 }  // namespace velira

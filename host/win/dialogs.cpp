@@ -153,19 +153,19 @@ void apply_default_path(IFileDialog* dialog, const DefaultPath& path, bool save)
 
 void set_filters(IFileDialog* dialog, const FileDialogRequest& request) {
   std::vector<std::wstring> names;
-  std::vector<std::wstring> specs;
+  std::vector<std::wstring> pattern_lists;
   for (const auto& filter : request.filters) {
-    const std::string spec = extension_spec(filter.extensions);
-    if (spec.empty()) continue;
+    const std::string patterns = extension_patterns(filter.extensions);
+    if (patterns.empty()) continue;
     names.push_back(wide(filter.name));
-    specs.push_back(wide(spec));
+    pattern_lists.push_back(wide(patterns));
   }
-  if (specs.empty()) return;
+  if (pattern_lists.empty()) return;
   std::vector<COMDLG_FILTERSPEC> types;
-  for (std::size_t i = 0; i < specs.size(); ++i) types.push_back({names[i].c_str(), specs[i].c_str()});
+  for (std::size_t i = 0; i < pattern_lists.size(); ++i) types.push_back({names[i].c_str(), pattern_lists[i].c_str()});
   dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data());
   // A name typed without an extension gets the first filter's.
-  const std::wstring& first = specs.front();
+  const std::wstring& first = pattern_lists.front();
   if (request.save && first.starts_with(L"*.") && first.find(L';') == std::wstring::npos) {
     dialog->SetDefaultExtension(first.c_str() + 2);
   }

@@ -112,10 +112,10 @@ TEST(DialogStart, FolderThereFileInItsFolderBareNameProposedWhenSaving) {
 }
 
 TEST(FileFilter, WindowsSpecs) {
-  EXPECT_EQ(extension_spec({"pdf", ".PNG", "tar.gz"}), "*.pdf;*.PNG;*.tar.gz");
-  EXPECT_EQ(extension_spec({"*"}), "*");
-  EXPECT_EQ(extension_spec({"", ".", "a;b", "pdf"}), "*.pdf");
-  EXPECT_EQ(extension_spec({}), "");
+  EXPECT_EQ(extension_patterns({"pdf", ".PNG", "tar.gz"}), "*.pdf;*.PNG;*.tar.gz");
+  EXPECT_EQ(extension_patterns({"*"}), "*");
+  EXPECT_EQ(extension_patterns({"", ".", "a;b", "pdf"}), "*.pdf");
+  EXPECT_EQ(extension_patterns({}), "");
 }
 
 }  // namespace
