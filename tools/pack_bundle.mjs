@@ -16,6 +16,14 @@
 // (esbuild; names kept, licence comments kept): half the bytes for the web
 // view to receive and parse before the first page.
 //
+// The program's own page modules are packed as a bundle: the module graph of
+// each page's module scripts, minified the same way and split into a few
+// shared files (esbuild), so the page asks for a handful of modules instead
+// of one per source file. The entries keep their names; what they import
+// lazily (import()) becomes a file of its own, fetched on first use; the
+// engine's modules stay separate files. Source modules outside every page's
+// graph are packed as they are.
+//
 // Writes OUT/bundle.bin (the streams, back to back), OUT/bundle_index.cpp and
 // OUT/bundle_blob.S (which pulls bundle.bin into the program; assembly for
 // ELF objects, or with --object-format coff for Windows's). Minified
@@ -28,10 +36,20 @@ import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import zlib from "node:zlib";
-import { transformSync } from "esbuild";
+import { build, transformSync } from "esbuild";
 import { buildPerfectHash } from "./perfect_hash.mjs";
 
 const SCRIPT_EXTENSIONS = [".js", ".mjs"];
+// Page modules the page imports by name at run time (the tests reach the
+// page's state through them): in the bundle each stays a module of that name
+// sharing its state with the page's own imports.
+const NAMED_MODULES = [
+  "/web/tab_manager.mjs",
+  "/web/outline_panel.mjs",
+  "/web/crash_recovery.mjs",
+  "/web/save_flow.mjs",
+  "/web/user_messages.mjs",
+];
 const MINIFIED_KEYS = new Set(["/build/pdf.mjs", "/build/pdf.worker.mjs", "/web/pdf_viewer.mjs"]);
 // The program's own text files that build-time values are put into.
 const VALUE_EXTENSIONS = [".html", ".js", ".mjs", ".css"];
@@ -225,6 +243,118 @@ function keepInCache(cached, bytes) {
   }
 }
 
+// The module scripts a page names (<script type="module" src>), as asset keys.
+export function pageModuleScripts(html, pageKey) {
+  const found = [];
+  const pattern = /<script\b((?:[^>"']|"[^"]*"|'[^']*')*)>/gi;
+  for (const [, attributes] of html.matchAll(pattern)) {
+    const values = Object.fromEntries(
+      [...attributes.matchAll(/([^\s"'>/=]+)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+))/g)].map(([, name, a, b, c]) => [
+        name.toLowerCase(),
+        a ?? b ?? c,
+      ]),
+    );
+    if (values.type !== "module" || !values.src || /^[a-z][a-z0-9+.-]*:/i.test(values.src)) continue;
+    found.push(new URL(values.src, `velira:${pageKey}`).pathname);
+  }
+  return found;
+}
+
+// Bundles the module graphs of the pages' module scripts (see the top of this
+// file). Returns { files: Map key -> bytes of the bundle's files, replaced:
+// Set of the keys of the source modules now inside them }.
+export async function bundlePageModules(assets, values) {
+  const keyOf = new Map([...assets].filter(([, a]) => a.own).map(([key, a]) => [path.resolve(a.file), key]));
+  const entries = new Set();
+  for (const [key, { file, own }] of assets) {
+    if (!own || !key.endsWith(".html")) continue;
+    for (const script of pageModuleScripts(fs.readFileSync(file, "utf8"), key)) {
+      if (assets.get(script)?.own && SCRIPT_EXTENSIONS.some((ext) => script.endsWith(ext))) entries.add(script);
+    }
+  }
+  if (entries.size === 0) return { files: new Map(), replaced: new Set() };
+  for (const key of NAMED_MODULES) if (assets.get(key)?.own) entries.add(key);
+  // The bundle's files import each other by relative names: one folder.
+  const folder = path.posix.dirname([...entries][0]);
+  for (const key of entries) {
+    if (path.posix.dirname(key) !== folder) throw new Error(`${key}: page modules to bundle must share one folder (${folder})`);
+  }
+
+  const outdir = path.resolve("/velira-bundle");
+  const entryByOutput = new Map();
+  const ownFiles = {
+    name: "velira-assets",
+    setup(b) {
+      // Imports of files that are not the program's own modules (the
+      // engine's) stay imports, by their absolute asset key, so they work
+      // from any file of the bundle.
+      b.onResolve({ filter: /.*/ }, (args) => {
+        if (args.kind === "entry-point") return undefined;
+        const file = path.resolve(args.resolveDir, args.path);
+        if (keyOf.has(file)) return { path: file };
+        const importer = keyOf.get(args.importer);
+        if (!importer || /^[a-z][a-z0-9+.-]*:/i.test(args.path) || !/^\.{0,2}\//.test(args.path)) {
+          throw new Error(`${importer ?? args.importer}: cannot bundle the import of ${args.path}`);
+        }
+        return { path: new URL(args.path, `velira:${importer}`).pathname, external: true };
+      });
+      b.onLoad({ filter: /\.m?js$/ }, (args) => {
+        const key = keyOf.get(args.path);
+        return { contents: putValues(fs.readFileSync(args.path, "utf8"), values, key), loader: "js" };
+      });
+    },
+  };
+  const result = await build({
+    entryPoints: [...entries].map((key) => path.resolve(assets.get(key).file)),
+    bundle: true,
+    splitting: true,
+    format: "esm",
+    target: "esnext",
+    minify: true,
+    keepNames: true,
+    legalComments: "inline",
+    charset: "utf8",
+    write: false,
+    metafile: true,
+    outdir,
+    entryNames: "[name]-[hash]",
+    chunkNames: "chunk-[hash]",
+    outExtension: { ".js": ".mjs" },
+    plugins: [ownFiles],
+    logLevel: "silent",
+  });
+  const entryKeys = new Map([...entries].map((key) => [path.resolve(assets.get(key).file), key]));
+  const files = new Map();
+  const nameOf = new Map();
+  for (const [output, meta] of Object.entries(result.metafile.outputs)) {
+    const abs = path.resolve(output);
+    const key = meta.entryPoint && entryKeys.get(path.resolve(meta.entryPoint));
+    if (key) {
+      nameOf.set(abs, key);
+      entryByOutput.set(abs, key);
+    } else {
+      // Shared code, and the modules imported lazily (named after their source).
+      nameOf.set(abs, `${folder === "/" ? "" : folder}/${path.basename(abs)}`);
+    }
+  }
+  for (const [output, meta] of Object.entries(result.metafile.outputs)) {
+    for (const imported of meta.imports) {
+      if (imported.external) continue;
+      if (entryByOutput.has(path.resolve(imported.path))) {
+        throw new Error(`${nameOf.get(path.resolve(output))}: imports the page module ${entryByOutput.get(path.resolve(imported.path))} by its bundled name`);
+      }
+    }
+  }
+  for (const file of result.outputFiles) {
+    const key = nameOf.get(path.resolve(file.path));
+    const text = file.text;
+    files.set(key, Buffer.from(text, "utf8"));
+  }
+  const replaced = new Set(Object.keys(result.metafile.inputs).map((input) => keyOf.get(path.resolve(input))));
+  replaced.delete(undefined);
+  return { files, replaced };
+}
+
 function compress(bytes, cacheDir) {
   const digest = createHash("sha256").update(bytes).digest("hex");
   const cached = path.join(cacheDir, digest);
@@ -327,7 +457,7 @@ function blobSource(binPath, objectFormat) {
   ].join("\n");
 }
 
-function main() {
+async function main() {
   const args = parseArgs(process.argv.slice(2));
   const out = path.resolve(args.out);
   const cacheDir = path.resolve(args.cache ?? path.join(out, ".brotli-cache"));
@@ -336,12 +466,29 @@ function main() {
 
   const assets = collectAssets(args);
   const values = args.values ? readValues(args.values) : {};
+  const bundled = await bundlePageModules(assets, values);
+  for (const key of bundled.replaced) assets.delete(key);
+  for (const key of bundled.files.keys()) {
+    if (assets.has(key)) throw new Error(`two files for the asset key ${key}`);
+    assets.set(key, { bundled: true });
+  }
+  const order = (a, b) => Buffer.compare(Buffer.from(a, "utf8"), Buffer.from(b, "utf8"));
+  const packed = [...assets].sort(([a], [b]) => order(a, b));
   const entries = [];
   const scriptHashes = [];
   const pages = [];
   const blobs = [];
   let offset = 0;
-  for (const [key, { file, own }] of assets) {
+  for (const [key, { file, own, bundled: fromBundle }] of packed) {
+    if (fromBundle) {
+      const bytes = bundled.files.get(key);
+      const stream = compress(bytes, cacheDir);
+      entries.push({ key, offset, stored: stream.length, size: bytes.length });
+      blobs.push(stream);
+      offset += stream.length;
+      scriptHashes.push(hashSource(bytes));
+      continue;
+    }
     let bytes = fs.readFileSync(file);
     if (MINIFIED_KEYS.has(key)) bytes = minifyModule(bytes, cacheDir);
     if (own && VALUE_EXTENSIONS.some((ext) => key.endsWith(ext))) {
@@ -366,10 +513,8 @@ function main() {
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
-  try {
-    main();
-  } catch (error) {
-    console.error(`pack_bundle: ${error.message}`);
+  main().catch((error) => {
+    console.error(`pack_bundle: ${error.errors?.[0]?.text ?? error.message}`);
     process.exit(1);
-  }
+  });
 }

@@ -311,6 +311,98 @@ describe("the packer's command line", () => {
     assert.match(wrong.stderr, /--object-format must be elf or coff: macho/);
   });
 
+  // Every key in a generated index.
+  const keysIn = (out) =>
+    [...fs.readFileSync(path.join(out, "bundle_index.cpp"), "utf8").matchAll(/^  \{"([^"]*)", \d+u/gm)].map(([, key]) => key);
+  // The relative and absolute module specifiers a bundled file imports (static and import()).
+  const importsOf = (text) =>
+    [...text.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)(["'])(\.{0,2}\/[^"']+)\1/g)].map(([, , spec]) => spec);
+
+  test("a page's module graph is packed as a bundle: entries by name, lazy imports as files of their own", async () => {
+    const src = tree({
+      "web/viewer.html": '<script src="boot.js"></script><script type="module" src="main.mjs"></script>',
+      "web/boot.js": "// classic\nwindow.booted = 1;\n",
+      "web/main.mjs": [
+        "/* @license the program's licence */",
+        'import { count, bump } from "./state.mjs";',
+        'import { Engine } from "./pdf_viewer.mjs";',
+        "bump();",
+        'export const opened = () => import("./lazy.mjs").then((m) => m.feature(count()));',
+        "export { Engine };",
+        "",
+      ].join("\n"),
+      "web/state.mjs": 'let n = 0;\nexport const count = () => n;\nexport function bump() { n++; globalThis.site = "@velira:site_url@"; }\n',
+      "web/lazy.mjs": "export function feature(value) { return `lazy ${value}`; }\n",
+      "web/tab_manager.mjs": 'export { count } from "./state.mjs";\n',
+      "web/alone.mjs": "// nobody imports me\nexport const alone   =   1;\n",
+    });
+    const run = pack(src, ["--values", valuesFile({ site_url: "https://velira.example/" })]);
+    assert.equal(run.status, 0, run.stderr);
+    const keys = keysIn(run.out);
+    for (const key of ["/web/main.mjs", "/web/tab_manager.mjs", "/web/boot.js", "/web/alone.mjs"]) assert.ok(keys.includes(key), key);
+    for (const key of ["/web/state.mjs", "/web/lazy.mjs"]) assert.ok(!keys.includes(key), `${key} is inside the bundle`);
+    const chunks = keys.filter((key) => /^\/web\/chunk-[A-Za-z0-9]+\.mjs$/.test(key));
+    assert.ok(chunks.length >= 2, `shared state and the lazy module are files of their own: ${chunks}`);
+    assert.equal(unpack(run.out, "/web/boot.js"), "// classic\nwindow.booted = 1;\n", "classic scripts stay as they are");
+    assert.equal(unpack(run.out, "/web/alone.mjs"), "// nobody imports me\nexport const alone   =   1;\n");
+    const main = unpack(run.out, "/web/main.mjs");
+    assert.ok(main.includes("@license the program's licence"));
+    assert.ok(importsOf(main).includes("/web/pdf_viewer.mjs"), "the engine's module by its key");
+    const index = fs.readFileSync(path.join(run.out, "bundle_index.cpp"), "utf8");
+    for (const key of ["/web/main.mjs", ...chunks]) {
+      assert.ok(index.includes(JSON.stringify(hashOf(unpack(run.out, key)))), `${key}'s script hash`);
+      for (const spec of importsOf(unpack(run.out, key))) {
+        const target = new URL(spec, `velira:${key}`).pathname;
+        if (target !== "/web/pdf_viewer.mjs") assert.ok(keys.includes(target), `${key} imports ${target}`);
+      }
+    }
+    assert.ok(chunks.some((key) => unpack(run.out, key).includes("https://velira.example/")), "build-time values");
+
+    // The bundle run as the page runs it: one state for the entry and the module named by tests.
+    const dir = tree();
+    for (const key of [...chunks, "/web/main.mjs", "/web/tab_manager.mjs"]) {
+      const text = unpack(run.out, key).replaceAll('"/web/pdf_viewer.mjs"', '"./pdf_viewer.mjs"');
+      fs.writeFileSync(path.join(dir, path.basename(key)), text);
+    }
+    fs.writeFileSync(path.join(dir, "pdf_viewer.mjs"), "export class Engine {}\n");
+    const page = await import(path.join(dir, "main.mjs"));
+    const named = await import(path.join(dir, "tab_manager.mjs"));
+    assert.equal(named.count(), 1, "the named module shares the page's state");
+    assert.equal(await page.opened(), "lazy 1");
+  });
+
+  test("an import the bundle cannot resolve fails the build, naming the module", () => {
+    const src = tree({
+      "web/viewer.html": '<script type="module" src="main.mjs"></script>',
+      "web/main.mjs": 'import "bare-package";\n',
+    });
+    const run = pack(src);
+    assert.equal(run.status, 1);
+    assert.match(run.stderr, /\/web\/main\.mjs: cannot bundle the import of bare-package/);
+  });
+
+  test("the program's page: every module it loads or imports later is in the bundle", () => {
+    const run = pack(path.join(REPO, "src"), ["--values", path.join(REPO, "config/addresses.json")]);
+    assert.equal(run.status, 0, run.stderr);
+    const keys = new Set(keysIn(run.out));
+    const engine = new Set(["/build/pdf.mjs", "/build/pdf.worker.mjs", "/web/pdf_viewer.mjs"]);
+    const todo = ["/web/velira.js", "/web/viewer.mjs", "/web/tab_manager.mjs", "/web/outline_panel.mjs",
+      "/web/crash_recovery.mjs", "/web/save_flow.mjs", "/web/user_messages.mjs"];
+    const seen = new Set();
+    let lazy = 0;
+    while (todo.length) {
+      const key = todo.pop();
+      if (seen.has(key) || engine.has(key)) continue;
+      seen.add(key);
+      assert.ok(keys.has(key), `${key} is packed`);
+      const text = unpack(run.out, key);
+      lazy += [...text.matchAll(/\bimport\(/g)].length;
+      for (const spec of importsOf(text)) todo.push(new URL(spec, `velira:${key}`).pathname);
+    }
+    assert.ok(seen.size < 20, `the page loads a few files, not one per source module: ${[...seen]}`);
+    assert.ok(lazy > 0, "features are imported when first used");
+  });
+
   test("a broken link fails the build with a clear message", () => {
     const src = tree({ "web/viewer.html": "<p></p>" });
     fs.symlinkSync("nowhere.css", path.join(src, "web", "style.css"));
