@@ -30,7 +30,7 @@ import { EditorToolbar } from "./editor_toolbar.mjs";
 import { EditorParams } from "./editor_params.mjs";
 import { AltTextDialog } from "./alt_text_dialog.mjs";
 import { EditorUndoBar } from "./editor_undo_bar.mjs";
-import { SignatureDialog } from "./signature_dialog.mjs";
+import { LazySignatureManager } from "./lazy_features.mjs";
 import { pickImageFile } from "./image_picker.mjs";
 import { bindDocumentLinks } from "./document_links.mjs";
 import { installPageErrors } from "./page_errors.mjs";
@@ -207,7 +207,7 @@ export const PDFViewerApplication = {
       annotationEditorHighlightColors: AppOptions.get("highlightEditorColors"),
       altTextManager: config.altTextDialog ? new AltTextDialog(config.altTextDialog) : null,
       editorUndoBar: config.editorUndoBar ? new EditorUndoBar(config.editorUndoBar) : null,
-      signatureManager: config.signatureDialog ? new SignatureDialog(config.signatureDialog, eventBus) : null,
+      signatureManager: config.signatureDialog ? new LazySignatureManager(config.signatureDialog, eventBus) : null,
       imageResourcesPath: "./images/",
       l10n: this.l10n,
     });

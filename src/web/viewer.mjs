@@ -7,16 +7,38 @@ import { PDFViewerApplication } from "./app.mjs";
 import { AppOptions } from "./app_options.mjs";
 import { AttachmentViewModule } from "./attachment_view.mjs";
 import { CursorToolsModule } from "./cursor_tools.mjs";
-import { DocumentPropertiesModule } from "./document_properties.mjs";
-import { FindBarModule } from "./find_bar.mjs";
 import { LayerViewModule } from "./layer_view.mjs";
+import { lazyModule } from "./lazy_features.mjs";
 import { PageAreaModule } from "./page_area.mjs";
 import { OutlineViewModule } from "./outline_view.mjs";
 import { PageLabelsModule } from "./page_labels.mjs";
 import { PinchZoomModule } from "./pinch_zoom.mjs";
-import { PresentationModeModule } from "./presentation_mode.mjs";
-import { PrintServiceModule } from "./print_service.mjs";
 import { ThumbnailViewModule } from "./thumbnail_view.mjs";
+
+// Imported on first use (lazy_features.mjs).
+const PrintServiceModule = lazyModule({
+  load: async () => (await import("./print_service.mjs")).PrintServiceModule,
+  what: "Printing",
+  triggers: ["printrequested"],
+  act: (app) => app.triggerPrinting(),
+});
+const DocumentPropertiesModule = lazyModule({
+  load: async () => (await import("./document_properties.mjs")).DocumentPropertiesModule,
+  what: "Document properties",
+  triggers: ["documentproperties"],
+});
+const PresentationModeModule = lazyModule({
+  load: async () => (await import("./presentation_mode.mjs")).PresentationModeModule,
+  what: "Presentation mode",
+  triggers: ["presentationmode"],
+});
+const FindBarModule = lazyModule({
+  load: async () => (await import("./find_bar.mjs")).FindBarModule,
+  what: "Find",
+  triggers: ["findbaropen", "findagain"],
+  buttons: (config) => [config.findBar?.toggleButton],
+  act: (app, event, name) => (name === "click" ? app.findBar.open() : app.eventBus.dispatch(name, event)),
+});
 
 // The panels are modules with install(app, config) and reset(app).
 const modules = [
