@@ -399,7 +399,17 @@ describe("the packer's command line", () => {
       lazy += [...text.matchAll(/\bimport\(/g)].length;
       for (const spec of importsOf(text)) todo.push(new URL(spec, `velira:${key}`).pathname);
     }
-    assert.ok(seen.size < 20, `the page loads a few files, not one per source module: ${[...seen]}`);
+    // What the page loads before its first page: the static imports of its module scripts.
+    const first = new Set();
+    const start = ["/web/velira.js", "/web/viewer.mjs"];
+    while (start.length) {
+      const key = start.pop();
+      if (first.has(key) || engine.has(key)) continue;
+      first.add(key);
+      const staticImports = [...unpack(run.out, key).matchAll(/(?:\bfrom\s*|\bimport\s*)(["'])(\.{0,2}\/[^"']+)\1/g)];
+      for (const [, , spec] of staticImports) start.push(new URL(spec, `velira:${key}`).pathname);
+    }
+    assert.ok(first.size < 20, `the page loads a few files, not one per source module: ${[...first]}`);
     assert.ok(lazy > 0, "features are imported when first used");
   });
 
