@@ -206,9 +206,11 @@ export function putValues(text, values, key) {
 
 // The same module, smaller: identifiers, white space and syntax minified;
 // function and class names stay (the engine reads some, and stack traces
-// stay readable).
+// stay readable). Characters outside ASCII are written as escapes: a script
+// with a single character above U+00FF is held by the web view as 16-bit
+// text, twice the memory, and lexed on its slower path.
 export function minifyModule(bytes, cacheDir) {
-  const digest = createHash("sha256").update("minify-esm\0").update(bytes).digest("hex");
+  const digest = createHash("sha256").update("minify-esm-ascii\0").update(bytes).digest("hex");
   const cached = cacheDir && path.join(cacheDir, digest);
   if (cached && fs.existsSync(cached)) return fs.readFileSync(cached);
   const { code } = transformSync(bytes.toString("utf8"), {
@@ -217,7 +219,7 @@ export function minifyModule(bytes, cacheDir) {
     minify: true,
     keepNames: true,
     legalComments: "inline",
-    charset: "utf8",
+    charset: "ascii",
     logLevel: "silent",
   });
   const minified = Buffer.from(code, "utf8");
@@ -313,7 +315,7 @@ export async function bundlePageModules(assets, values) {
     minify: true,
     keepNames: true,
     legalComments: "inline",
-    charset: "utf8",
+    charset: "ascii",
     write: false,
     metafile: true,
     outdir,

@@ -197,7 +197,8 @@ describe("the packer's command line", () => {
       ...Array.from({ length: 20 }, (_, i) => `  const someRatherLongLocalName${i} = String(argument);`),
       "  return new AbortException(someRatherLongLocalName19);",
       "}",
-      "export { AbortException, getDocumentLongName as getDocument };",
+      "function quoteLongName(text) { return \"\u2018\" + text + \"\u2019\"; }",
+      "export { AbortException, getDocumentLongName as getDocument, quoteLongName as quote };",
       "",
     ].join("\n");
     const ownScript = "// the program's own comment\nexport const kept   =   1;\n";
@@ -214,7 +215,9 @@ describe("the packer's command line", () => {
       assert.ok(packed.length < library.length, `${key}: ${packed.length} bytes`);
       assert.ok(packed.includes("@license Copyright 2024 Mozilla Foundation"), key);
       const module = await import(`data:text/javascript,${encodeURIComponent(packed)}`);
-      assert.deepEqual(Object.keys(module).sort(), ["AbortException", "getDocument"]);
+      assert.deepEqual(Object.keys(module).sort(), ["AbortException", "getDocument", "quote"]);
+      assert.match(packed, /^[\x00-\x7f]*$/, "plain ASCII: the web view keeps it as 8-bit text");
+      assert.equal(module.quote("a"), "\u2018a\u2019");
       assert.equal(module.AbortException.name, "AbortException");
       assert.equal(module.getDocument.name, "getDocumentLongName");
       assert.equal(module.getDocument("x").message, "x");
@@ -426,7 +429,7 @@ describe("the minify cache", () => {
   const source = Buffer.from(
     `// ${"A comment that minifying drops. ".repeat(20)}\nexport function add(firstNumber, secondNumber) {\n  const totalOfBoth = firstNumber + secondNumber;\n  return totalOfBoth;\n}\n`,
   );
-  const digest = createHash("sha256").update("minify-esm\0").update(source).digest("hex");
+  const digest = createHash("sha256").update("minify-esm-ascii\0").update(source).digest("hex");
 
   test("a result kept under the module's digest is used instead of minifying again", () => {
     const cache = tree();
