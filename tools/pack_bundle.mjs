@@ -354,6 +354,15 @@ export async function bundlePageModules(assets, values) {
   }
   const replaced = new Set(Object.keys(result.metafile.inputs).map((input) => keyOf.get(path.resolve(input))));
   replaced.delete(undefined);
+  // A module that scripts outside the bundle import (the engine's worker
+  // imports the polyfills) stays packed as it is, for them.
+  for (const [key, { file, own }] of assets) {
+    if (!own || replaced.has(key) || !SCRIPT_EXTENSIONS.some((ext) => key.endsWith(ext))) continue;
+    const text = fs.readFileSync(file, "utf8");
+    for (const [, , spec] of text.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)(["'])(\.{0,2}\/[^"']+)\1/g)) {
+      replaced.delete(new URL(spec, `velira:${key}`).pathname);
+    }
+  }
   return { files, replaced };
 }
 

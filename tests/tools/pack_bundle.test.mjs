@@ -338,12 +338,14 @@ describe("the packer's command line", () => {
       "web/lazy.mjs": "export function feature(value) { return `lazy ${value}`; }\n",
       "web/tab_manager.mjs": 'export { count } from "./state.mjs";\n',
       "web/alone.mjs": "// nobody imports me\nexport const alone   =   1;\n",
+      "web/worker.mjs": 'import "./state.mjs";\n',
     });
     const run = pack(src, ["--values", valuesFile({ site_url: "https://velira.example/" })]);
     assert.equal(run.status, 0, run.stderr);
     const keys = keysIn(run.out);
     for (const key of ["/web/main.mjs", "/web/tab_manager.mjs", "/web/boot.js", "/web/alone.mjs"]) assert.ok(keys.includes(key), key);
-    for (const key of ["/web/state.mjs", "/web/lazy.mjs"]) assert.ok(!keys.includes(key), `${key} is inside the bundle`);
+    assert.ok(!keys.includes("/web/lazy.mjs"), "the lazy module is inside the bundle");
+    assert.ok(keys.includes("/web/state.mjs"), "a module that a script outside the bundle imports stays");
     const chunks = keys.filter((key) => /^\/web\/chunk-[A-Za-z0-9]+\.mjs$/.test(key));
     assert.ok(chunks.length >= 2, `shared state and the lazy module are files of their own: ${chunks}`);
     assert.equal(unpack(run.out, "/web/boot.js"), "// classic\nwindow.booted = 1;\n", "classic scripts stay as they are");
@@ -389,7 +391,7 @@ describe("the packer's command line", () => {
     assert.equal(run.status, 0, run.stderr);
     const keys = new Set(keysIn(run.out));
     const engine = new Set(["/build/pdf.mjs", "/build/pdf.worker.mjs", "/web/pdf_viewer.mjs"]);
-    const todo = ["/web/velira.js", "/web/viewer.mjs", "/web/tab_manager.mjs", "/web/outline_panel.mjs",
+    const todo = ["/web/velira.js", "/web/viewer.mjs", "/web/pdf_worker.mjs", "/web/tab_manager.mjs", "/web/outline_panel.mjs",
       "/web/crash_recovery.mjs", "/web/save_flow.mjs", "/web/user_messages.mjs"];
     const seen = new Set();
     let lazy = 0;
