@@ -40,6 +40,11 @@ import { build, transformSync } from "esbuild";
 import { buildPerfectHash } from "./perfect_hash.mjs";
 
 const SCRIPT_EXTENSIONS = [".js", ".mjs"];
+// Module workers the page starts: each packed as one file with all it
+// imports, the engine's worker included. A module worker's imports are
+// fetched one after another through the page's main thread, which is busy
+// with the page's own modules while the worker would be starting.
+const WORKER_MODULES = ["/web/pdf_worker.mjs"];
 // Page modules the page imports by name at run time (the tests reach the
 // page's state through them): in the bundle each stays a module of that name
 // sharing its state with the page's own imports.
@@ -271,7 +276,8 @@ export async function bundlePageModules(assets, values) {
   for (const [key, { file, own }] of assets) {
     if (!own || !key.endsWith(".html")) continue;
     for (const script of pageModuleScripts(fs.readFileSync(file, "utf8"), key)) {
-      if (assets.get(script)?.own && SCRIPT_EXTENSIONS.some((ext) => script.endsWith(ext))) entries.add(script);
+      if (!assets.get(script)?.own || !SCRIPT_EXTENSIONS.some((ext) => script.endsWith(ext))) continue;
+      entries.add(script);
     }
   }
   if (entries.size === 0) return { files: new Map(), replaced: new Set() };
@@ -354,16 +360,60 @@ export async function bundlePageModules(assets, values) {
   }
   const replaced = new Set(Object.keys(result.metafile.inputs).map((input) => keyOf.get(path.resolve(input))));
   replaced.delete(undefined);
-  // A module that scripts outside the bundle import (the engine's worker
-  // imports the polyfills) stays packed as it is, for them.
+  for (const key of WORKER_MODULES) {
+    if (!assets.get(key)?.own) continue;
+    files.set(key, await bundleWorker(assets, key, values));
+    replaced.add(key);
+  }
+  // A module that scripts outside the bundle import stays packed as it is,
+  // for them.
   for (const [key, { file, own }] of assets) {
-    if (!own || replaced.has(key) || !SCRIPT_EXTENSIONS.some((ext) => key.endsWith(ext))) continue;
+    if (!own || replaced.has(key) || files.has(key) || !SCRIPT_EXTENSIONS.some((ext) => key.endsWith(ext))) continue;
     const text = fs.readFileSync(file, "utf8");
     for (const [, , spec] of text.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)(["'])(\.{0,2}\/[^"']+)\1/g)) {
       replaced.delete(new URL(spec, `velira:${key}`).pathname);
     }
   }
   return { files, replaced };
+}
+
+// A module worker and everything it imports, the engine's files too, as one
+// minified module.
+async function bundleWorker(assets, workerKey, values) {
+  const keyOf = new Map([...assets].map(([key, a]) => [path.resolve(a.file), key]));
+  const result = await build({
+    entryPoints: [path.resolve(assets.get(workerKey).file)],
+    bundle: true,
+    format: "esm",
+    target: "esnext",
+    minify: true,
+    keepNames: true,
+    legalComments: "inline",
+    charset: "ascii",
+    write: false,
+    outdir: path.resolve("/velira-worker"),
+    plugins: [
+      {
+        name: "velira-worker-assets",
+        setup(b) {
+          b.onResolve({ filter: /.*/ }, (args) => {
+            if (args.kind === "entry-point") return undefined;
+            const importer = keyOf.get(args.importer);
+            const key = importer && /^\.{0,2}\//.test(args.path) ? new URL(args.path, `velira:${importer}`).pathname : null;
+            if (!key || !assets.has(key)) throw new Error(`${importer ?? args.importer}: cannot bundle the import of ${args.path}`);
+            return { path: path.resolve(assets.get(key).file) };
+          });
+          b.onLoad({ filter: /.*/ }, (args) => {
+            const key = keyOf.get(args.path);
+            const text = fs.readFileSync(args.path, "utf8");
+            return { contents: assets.get(key).own ? putValues(text, values, key) : text, loader: "js" };
+          });
+        },
+      },
+    ],
+    logLevel: "silent",
+  });
+  return Buffer.from(result.outputFiles[0].text, "utf8");
 }
 
 function compress(bytes, cacheDir) {

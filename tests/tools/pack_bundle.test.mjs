@@ -416,6 +416,8 @@ describe("the packer's command line", () => {
     }
     assert.ok(first.size < 20, `the page loads a few files, not one per source module: ${[...first]}`);
     assert.ok(lazy > 0, "features are imported when first used");
+    const worker = unpack(run.out, "/web/pdf_worker.mjs");
+    assert.deepEqual(importsOf(worker), [], "the engine's worker is one file");
   });
 
   test("a broken link fails the build with a clear message", () => {
