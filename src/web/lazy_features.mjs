@@ -1,5 +1,5 @@
 // Features the first page never needs (printing, presentation mode, the
-// document's properties, the find bar, the signature tool) are imported on first use:
+// document's properties, the signature tool) are imported on first use:
 // their code is neither received nor compiled before the first page is
 // drawn. The page's own bundle is local, so the first use waits a few
 // milliseconds. A module that cannot be loaded is reported to the user and
@@ -21,10 +21,10 @@ export function lazyImport(load, what) {
 
 // A viewer module (install(app, config), reset(app)) that installs the real
 // one from `load()` the first time one of `triggers` (event bus events) is
-// dispatched or one of `buttons(config)` is clicked, then does what was
-// asked: `act(app, event, name)`, by default the same event again, which
-// the real module now answers. Once installed, it answers them all itself.
-export function lazyModule({ load, what, triggers = [], buttons = () => [], act }) {
+// dispatched, then does what was asked: `act(app, event, name)`, by default
+// the same event again, which the real module now answers. Once installed,
+// it answers them all itself.
+export function lazyModule({ load, what, triggers = [], act }) {
   let real = null;
   const redo = act ?? ((app, event, name) => app.eventBus.dispatch(name, event));
   return {
@@ -45,7 +45,6 @@ export function lazyModule({ load, what, triggers = [], buttons = () => [], act 
         );
       };
       for (const name of triggers) app.eventBus.on(name, (event) => first(event, name));
-      for (const button of buttons(config)) button?.addEventListener("click", (event) => first(event, "click"));
     },
     reset(app) {
       real?.reset?.(app);

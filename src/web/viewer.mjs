@@ -7,6 +7,7 @@ import { PDFViewerApplication } from "./app.mjs";
 import { AppOptions } from "./app_options.mjs";
 import { AttachmentViewModule } from "./attachment_view.mjs";
 import { CursorToolsModule } from "./cursor_tools.mjs";
+import { FindBarModule } from "./find_bar.mjs";
 import { LayerViewModule } from "./layer_view.mjs";
 import { lazyModule } from "./lazy_features.mjs";
 import { PageAreaModule } from "./page_area.mjs";
@@ -31,13 +32,6 @@ const PresentationModeModule = lazyModule({
   load: async () => (await import("./presentation_mode.mjs")).PresentationModeModule,
   what: "Presentation mode",
   triggers: ["presentationmode"],
-});
-const FindBarModule = lazyModule({
-  load: async () => (await import("./find_bar.mjs")).FindBarModule,
-  what: "Find",
-  triggers: ["findbaropen", "findagain"],
-  buttons: (config) => [config.findBar?.toggleButton],
-  act: (app, event, name) => (name === "click" ? app.findBar.open() : app.eventBus.dispatch(name, event)),
 });
 
 // The panels are modules with install(app, config) and reset(app).
