@@ -36,7 +36,7 @@ const FILES = [
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "08085af7fca8813730e1e4628c11de90dcb9b272c6620b50044eaf3f4e721dd5",
+    patched: "b2f8e14129eea0d29a5f76a8564303d269b9407efa72b4ff3376d7a176a2fdab",
   },
   {
     name: "pdf_viewer.mjs",
@@ -66,6 +66,8 @@ export const PATCHES = [
   "worker-outline-rewrite",
   "worker-append-only-save",
   "worker-save-ref-reset",
+  "worker-file-end-at-once",
+  "worker-page-tree-nodes",
   "viewer-first-page-fallback",
   "viewer-lazy-page-views",
 ];
