@@ -230,3 +230,54 @@ test("a file whose cross-reference is damaged is rebuilt and opens", async (t) =
     }
   }
 });
+
+// `pages` pages, each its own object, in one flat tree.
+function plainPages(pages) {
+  const objects = new Map([
+    [1, "<< /Type /Catalog /Pages 2 0 R >>"],
+    [2, `<< /Type /Pages /Kids [${Array.from({ length: pages }, (_, i) => `${3 + i} 0 R`).join(" ")}] /Count ${pages} >>`],
+  ]);
+  for (let i = 0; i < pages; i++) objects.set(3 + i, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${100 + i} 100] >>`);
+  return objects;
+}
+
+test("cross-reference tables of regular entries, other line ends, several subsections or irregular entries give the same pages", async () => {
+  const latin1 = (bytes) => Buffer.from(bytes).toString("latin1");
+  const written = latin1(writePdf(plainPages(3)));
+  // [what, the file's text]; the rewrites keep every object's offset.
+  const variants = [
+    ["as written (\" n \\n\")", written],
+    ["entries ending \"\\r\\n\"", written.replace(/ ([nf]) \n/g, " $1\r\n")],
+    ["two subsections", written.replace(/xref\n0 6\n((?:.{20}){3})/s, "xref\n0 3\n$13 3\n")],
+    ["entries of 19 bytes", written.replace(/ ([nf]) \n/g, " $1\n")],
+    ["a comment in the table", written.replace(/xref\n0 6\n/, "xref\n%comment\n0 6\n")],
+  ];
+  for (const [what, text] of variants) {
+    if (text !== written) assert.equal(text.length - written.length, what === "a comment in the table" ? 9 : what === "two subsections" ? 4 : what === "entries of 19 bytes" ? -6 : 0, what);
+    else assert.match(what, /as written/);
+    const task = pdfjs.getDocument({ data: new Uint8Array(Buffer.from(text, "latin1")), verbosity: 0 });
+    try {
+      const doc = await task.promise;
+      const widths = [];
+      for (let number = 1; number <= doc.numPages; number++) widths.push((await doc.getPage(number)).view[2]);
+      assert.deepEqual(widths, [100, 101, 102], what);
+    } finally {
+      await task.destroy();
+    }
+  }
+});
+
+test("a cross-reference table of over a MiB, read in ranges, gives its far pages", async () => {
+  const pages = 60000;
+  const bytes = writePdf(plainPages(pages));
+  const range = new SlowTransport(bytes, { delay: 1 });
+  const task = pdfjs.getDocument({ range, rangeChunkSize: CHUNK, disableAutoFetch: true, verbosity: 0 });
+  try {
+    const doc = await within(task.promise, 20000, "loading");
+    assert.equal(doc.numPages, pages);
+    for (const number of [1, 31234, pages]) assert.equal((await doc.getPage(number)).view[2], 100 + number - 1);
+    assert.ok(range.bytesRead < bytes.length, `${range.bytesRead} of ${bytes.length} bytes read`);
+  } finally {
+    await task.destroy();
+  }
+});
