@@ -155,12 +155,17 @@ async function readyPanel(tab) {
 
 // ---- rows changed in place ---------------------------------------------------
 
+// The outline view's item for the node alone, without its children.
+async function ownItem(current, node) {
+  const alone = { ...node, children: [] };
+  return displayItem(alone, await pageRefs(current.pdfDocument, [alone]));
+}
+
 // The row of `node`, made when it has none yet (an added item).
 async function rowFor(current, node, depth) {
   const existing = current.rows.get(node.ref) ?? current.detached.get(node.ref);
   if (existing) return existing;
-  const refs = await pageRefs(current.pdfDocument, [{ ...node, children: [] }]);
-  const row = viewerApp.pdfOutlineViewer.makeRow(displayItem({ ...node, children: [] }, refs), depth);
+  const row = viewerApp.pdfOutlineViewer.makeRow(await ownItem(current, node), depth);
   row.dataset.ref = node.ref;
   return row;
 }
@@ -203,16 +208,7 @@ function takeOutRow(current, node) {
 async function relink(current, node) {
   const row = current.rows.get(node.ref);
   if (!row) return;
-  const fresh = await rowFor({ ...current, rows: new Map(), detached: new Map() }, node, depthOf(node));
-  const old = linkOf(row);
-  const link = linkOf(fresh);
-  for (const name of ["aria-expanded", "aria-selected", "tabindex"]) {
-    if (old.hasAttribute(name)) link.setAttribute(name, old.getAttribute(name));
-  }
-  link.classList.toggle("vl-selected", old.classList.contains("vl-selected"));
-  const focused = document.activeElement === old;
-  old.replaceWith(link);
-  if (focused) link.focus();
+  viewerApp.pdfOutlineViewer.relink(row, await ownItem(current, node));
 }
 
 // Shows the edited outline's state of the node `edit` names, after it was
