@@ -372,6 +372,10 @@ describe("bookmarks", () => {
     assert.equal(fileTree("outlined.pdf"), "First Three One.a(Two)");
     assert.deepEqual(await state(), { dirty: false, edits: ["delete"], undone: 0 });
     assert.equal(await tree(), "First One.a(Two)");
+    // Saved again, the kept edits write the same outline.
+    await app.grant([file("copy-again.pdf")], { write: true });
+    await saveRowTo(file("copy-again.pdf"));
+    assert.equal(fileTree("copy-again.pdf"), "First One.a(Two)");
     // Undone past that save, the tab is unsaved again.
     await app.run(() => document.getElementById("vlUndoBookmarkEdit").click());
     await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow").hidden);
