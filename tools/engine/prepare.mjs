@@ -36,7 +36,7 @@ const FILES = [
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "db512649825f2f7d0dc6ffb4e235f631ee31c7ce34672f79cab6b222f1a8cfe2",
+    patched: "b2f8e14129eea0d29a5f76a8564303d269b9407efa72b4ff3376d7a176a2fdab",
   },
   {
     name: "pdf_viewer.mjs",
@@ -68,7 +68,6 @@ export const PATCHES = [
   "worker-save-ref-reset",
   "worker-file-end-at-once",
   "worker-page-tree-nodes",
-  "worker-xref-table-bytes",
   "viewer-first-page-fallback",
   "viewer-lazy-page-views",
 ];
