@@ -30,13 +30,13 @@ const FILES = [
     name: "pdf.mjs",
     path: "build/pdf.mjs",
     sha256: "d7f44e075a8fa47ac165362d404de2dabf61f64f3d98c9180162c5f71f54980a",
-    patched: "62d055cb8d799c61e60a1d1704c336617ca2284971a3337bc99d70fd99a9f339",
+    patched: "07ba0096fa2bb753208a49eed8badd33180fe182338c740c17340b97e06112dc",
   },
   {
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "08085af7fca8813730e1e4628c11de90dcb9b272c6620b50044eaf3f4e721dd5",
+    patched: "81637c379c3b3a9047adc0da857a4b1bf9013eb67718da74e70b85e10959c67a",
   },
   {
     name: "pdf_viewer.mjs",
@@ -66,6 +66,7 @@ export const PATCHES = [
   "worker-outline-rewrite",
   "worker-append-only-save",
   "worker-save-ref-reset",
+  "worker-sync-object-writing",
   "viewer-first-page-fallback",
   "viewer-lazy-page-views",
 ];
