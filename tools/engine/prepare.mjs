@@ -30,13 +30,13 @@ const FILES = [
     name: "pdf.mjs",
     path: "build/pdf.mjs",
     sha256: "d7f44e075a8fa47ac165362d404de2dabf61f64f3d98c9180162c5f71f54980a",
-    patched: "07ba0096fa2bb753208a49eed8badd33180fe182338c740c17340b97e06112dc",
+    patched: "86cc80c6fc6e59fd67b5e5739ea52888445af3746e0fa99933970f386cd986df",
   },
   {
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "81637c379c3b3a9047adc0da857a4b1bf9013eb67718da74e70b85e10959c67a",
+    patched: "80467adf7419e0977b29df113c3bc30af00ecbf29454b9f99f660091094f1f80",
   },
   {
     name: "pdf_viewer.mjs",
