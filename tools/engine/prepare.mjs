@@ -36,7 +36,7 @@ const FILES = [
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "80467adf7419e0977b29df113c3bc30af00ecbf29454b9f99f660091094f1f80",
+    patched: "f75d644e545ca69b07ff3b50a13a00c90b7df28c2a6177786974300b817bbad4",
   },
   {
     name: "pdf_viewer.mjs",
