@@ -54,28 +54,62 @@ export function viewDest({ pageIndex, left = null, top = null, zoom = null }) {
  * @property {OutlineNode[]} children
  */
 
+// A loaded item's node. Its children are made when first asked for, from
+// the loaded items: replaying edits and saving them touch only the lists
+// the edits change, not the whole outline.
+class LoadedNode {
+  #children = null;
+  #make;
+  constructor(ref, item, parent, make) {
+    this.ref = ref;
+    this.item = item;
+    this.title = item.title ?? "";
+    this.dest = null;
+    this.parent = parent;
+    this.#make = make;
+  }
+
+  get children() {
+    return (this.#children ??= this.#make(this));
+  }
+}
+
 // The outline as loaded with edits applied, which it can also take back.
 export class EditedOutline {
-  /** @type {OutlineNode[]} */ top = [];
+  /** @type {object[]} */ #loaded;
+  /** @type {OutlineNode[]|null} */ #top = null;
   /** @type {Map<string, OutlineNode>} */ #nodes = new Map();
+  #makeChildren = (node) => this.#make(node.item.items, node, `${node.ref}.`);
 
   // `outline`: the engine's items (getOutline), or null.
   constructor(outline) {
-    const stack = [{ items: outline ?? [], path: [], parent: null, into: this.top }];
-    while (stack.length) {
-      const { items, path, parent, into } = stack.pop();
-      items.forEach((item, index) => {
-        const itemPath = [...path, index];
-        const node = { ref: loadedRef(itemPath), item, title: item.title ?? "", dest: null, parent, children: [] };
-        this.#nodes.set(node.ref, node);
-        into.push(node);
-        if (item.items?.length) stack.push({ items: item.items, path: itemPath, parent: node, into: node.children });
-      });
-    }
+    this.#loaded = outline ?? [];
+  }
+
+  /** @type {OutlineNode[]} */
+  get top() {
+    return (this.#top ??= this.#make(this.#loaded, null, "p"));
+  }
+
+  // The nodes of the loaded `items` under `parent`, each known by its ref
+  // from then on (a loaded parent's are made before any edit changes them).
+  #make(items, parent, prefix) {
+    return (items ?? []).map((item, index) => {
+      const node = new LoadedNode(`${prefix}${index}`, item, parent, this.#makeChildren);
+      this.#nodes.set(node.ref, node);
+      return node;
+    });
   }
 
   node(ref) {
-    return ref === null ? null : (this.#nodes.get(ref) ?? null);
+    if (ref === null) return null;
+    if (!this.#nodes.has(ref) && isLoadedRef(ref)) {
+      // A loaded item not yet made: made with its loaded parent's children.
+      const dot = ref.lastIndexOf(".");
+      if (dot < 0) void this.top;
+      else void this.node(ref.slice(0, dot))?.children;
+    }
+    return this.#nodes.get(ref) ?? null;
   }
 
   siblings(node) {
