@@ -36,7 +36,7 @@ const FILES = [
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "f75d644e545ca69b07ff3b50a13a00c90b7df28c2a6177786974300b817bbad4",
+    patched: "396598b217e4ac4eca3f0d3b6d5742b66a3e5bc42f4597ec38ea376b1eff4fac",
   },
   {
     name: "pdf_viewer.mjs",
