@@ -772,6 +772,7 @@ export const PDFViewerApplication = {
     // anew, and the count tells it apart.
     pdfDocument.annotationStorage.resetModified();
     this._changesInSave = this._changeCount;
+    this.eventBus.dispatch("velirasavestarting", { source: this, pdfDocument });
     try {
       let written;
       if (typeof window.veliraSaveFile === "function") {
@@ -804,6 +805,7 @@ export const PDFViewerApplication = {
     } finally {
       this._changesInSave = null;
       this._saveInProgress = false;
+      this.eventBus.dispatch("velirasaveended", { source: this, pdfDocument });
     }
   },
 

@@ -54,28 +54,62 @@ export function viewDest({ pageIndex, left = null, top = null, zoom = null }) {
  * @property {OutlineNode[]} children
  */
 
+// A loaded item's node. Its children are made when first asked for, from
+// the loaded items: replaying edits and saving them touch only the lists
+// the edits change, not the whole outline.
+class LoadedNode {
+  #children = null;
+  #make;
+  constructor(ref, item, parent, make) {
+    this.ref = ref;
+    this.item = item;
+    this.title = item.title ?? "";
+    this.dest = null;
+    this.parent = parent;
+    this.#make = make;
+  }
+
+  get children() {
+    return (this.#children ??= this.#make(this));
+  }
+}
+
 // The outline as loaded with edits applied, which it can also take back.
 export class EditedOutline {
-  /** @type {OutlineNode[]} */ top = [];
+  /** @type {object[]} */ #loaded;
+  /** @type {OutlineNode[]|null} */ #top = null;
   /** @type {Map<string, OutlineNode>} */ #nodes = new Map();
+  #makeChildren = (node) => this.#make(node.item.items, node, `${node.ref}.`);
 
   // `outline`: the engine's items (getOutline), or null.
   constructor(outline) {
-    const stack = [{ items: outline ?? [], path: [], parent: null, into: this.top }];
-    while (stack.length) {
-      const { items, path, parent, into } = stack.pop();
-      items.forEach((item, index) => {
-        const itemPath = [...path, index];
-        const node = { ref: loadedRef(itemPath), item, title: item.title ?? "", dest: null, parent, children: [] };
-        this.#nodes.set(node.ref, node);
-        into.push(node);
-        if (item.items?.length) stack.push({ items: item.items, path: itemPath, parent: node, into: node.children });
-      });
-    }
+    this.#loaded = outline ?? [];
+  }
+
+  /** @type {OutlineNode[]} */
+  get top() {
+    return (this.#top ??= this.#make(this.#loaded, null, "p"));
+  }
+
+  // The nodes of the loaded `items` under `parent`, each known by its ref
+  // from then on (a loaded parent's are made before any edit changes them).
+  #make(items, parent, prefix) {
+    return (items ?? []).map((item, index) => {
+      const node = new LoadedNode(`${prefix}${index}`, item, parent, this.#makeChildren);
+      this.#nodes.set(node.ref, node);
+      return node;
+    });
   }
 
   node(ref) {
-    return ref === null ? null : (this.#nodes.get(ref) ?? null);
+    if (ref === null) return null;
+    if (!this.#nodes.has(ref) && isLoadedRef(ref)) {
+      // A loaded item not yet made: made with its loaded parent's children.
+      const dot = ref.lastIndexOf(".");
+      if (dot < 0) void this.top;
+      else void this.node(ref.slice(0, dot))?.children;
+    }
+    return this.#nodes.get(ref) ?? null;
   }
 
   siblings(node) {
@@ -177,31 +211,72 @@ export class EditedOutline {
     return edited;
   }
 
-  // The save options' tree: kept items by their loaded path, with a title or
-  // a view only where the user changed them; added items whole.
-  saveTree() {
-    const out = (node) => {
-      const entry = {};
-      if (node.item) {
-        entry.path = pathOf(node.ref);
-        if (node.title !== (node.item.title ?? "")) entry.title = node.title;
-      } else {
-        entry.title = node.title;
+  // Whether `node` is in the outline: neither it nor a parent deleted.
+  static present(node) {
+    for (let at = node; at; at = at.parent) if (at.deleted) return false;
+    return true;
+  }
+
+  // What `edits` (applied to this outline) changed, as the engine's save
+  // takes it (`outlineChanges`), growing with the edits, not the outline:
+  //   added  the added items in the outline, { title, dest }, named -1, -2, …
+  //   lists  { parent, items } for each parent whose children an edit
+  //          changed, and each added item with children: parent null (the
+  //          top level), a loaded path or an added item's name; items its
+  //          children, a loaded child of that parent by its loaded index,
+  //          another loaded item by its path, an added one by its name
+  //   items  { path, title?, dest? } for loaded items renamed or re-pointed
+  // Items nothing names keep their place and everything they had.
+  saveChanges(edits) {
+    const parents = new Set();
+    const own = new Set();
+    const added = [];
+    const addedNames = new Map();
+    for (const edit of edits) {
+      if (edit.op === "add" || edit.op === "delete") parents.add(edit.parent);
+      if (edit.op === "move") parents.add(edit.fromParent).add(edit.toParent);
+      if (edit.op === "rename" || edit.op === "point") own.add(edit.ref);
+      const node = edit.op === "add" ? this.node(edit.ref) : null;
+      if (node && !addedNames.has(node) && EditedOutline.present(node)) {
+        addedNames.set(node, -added.push({ title: node.title, dest: node.dest && { ...node.dest } }));
       }
-      if (node.dest) entry.dest = { ...node.dest };
-      entry.items = node.children.map(out);
-      return entry;
+    }
+    const nameIn = (child, parentRef) => {
+      if (!child.item) return addedNames.get(child);
+      const path = pathOf(child.ref);
+      const loadedParent = path.length > 1 ? loadedRef(path.slice(0, -1)) : null;
+      return loadedParent === parentRef ? path.at(-1) : path;
     };
-    return this.top.map(out);
+    const listOf = (node, name) => ({
+      parent: name,
+      items: (node ? node.children : this.top).map((child) => nameIn(child, node?.item ? node.ref : null)),
+    });
+    const lists = [];
+    for (const ref of parents) {
+      const node = this.node(ref);
+      if (ref === null) lists.push(listOf(null, null));
+      else if (node?.item && EditedOutline.present(node)) lists.push(listOf(node, pathOf(ref)));
+    }
+    for (const [node, name] of addedNames) if (node.children.length > 0) lists.push(listOf(node, name));
+    const items = [];
+    for (const ref of own) {
+      const node = this.node(ref);
+      if (!node?.item || !EditedOutline.present(node)) continue;
+      const entry = { path: pathOf(ref) };
+      if (node.title !== (node.item.title ?? "")) entry.title = node.title;
+      if (node.dest) entry.dest = { ...node.dest };
+      if (entry.title !== undefined || entry.dest) items.push(entry);
+    }
+    return { added, lists, items };
   }
 }
 
-// The save options for a tab with `edits` over the loaded `outline`: the
-// edited outline whole (`outline`), the older fields empty; null when the
-// tab has no edits.
+// The save options for a tab with `edits` over the loaded `outline`: what
+// the edits changed (`outlineChanges`), the older fields empty; null when
+// the tab has no edits.
 export function saveOptionsFrom(outline, edits) {
   if (!edits?.length) return null;
-  return { newOutline: null, deleteOutline: null, outline: EditedOutline.build(outline, edits).saveTree() };
+  return { newOutline: null, deleteOutline: null, outlineChanges: EditedOutline.build(outline, edits).saveChanges(edits) };
 }
 
 // The dirty rule: unsaved while the edits done differ from those the last

@@ -155,12 +155,17 @@ async function readyPanel(tab) {
 
 // ---- rows changed in place ---------------------------------------------------
 
+// The outline view's item for the node alone, without its children.
+async function ownItem(current, node) {
+  const alone = { ...node, children: [] };
+  return displayItem(alone, await pageRefs(current.pdfDocument, [alone]));
+}
+
 // The row of `node`, made when it has none yet (an added item).
 async function rowFor(current, node, depth) {
   const existing = current.rows.get(node.ref) ?? current.detached.get(node.ref);
   if (existing) return existing;
-  const refs = await pageRefs(current.pdfDocument, [{ ...node, children: [] }]);
-  const row = viewerApp.pdfOutlineViewer.makeRow(displayItem({ ...node, children: [] }, refs), depth);
+  const row = viewerApp.pdfOutlineViewer.makeRow(await ownItem(current, node), depth);
   row.dataset.ref = node.ref;
   return row;
 }
@@ -203,16 +208,7 @@ function takeOutRow(current, node) {
 async function relink(current, node) {
   const row = current.rows.get(node.ref);
   if (!row) return;
-  const fresh = await rowFor({ ...current, rows: new Map(), detached: new Map() }, node, depthOf(node));
-  const old = linkOf(row);
-  const link = linkOf(fresh);
-  for (const name of ["aria-expanded", "aria-selected", "tabindex"]) {
-    if (old.hasAttribute(name)) link.setAttribute(name, old.getAttribute(name));
-  }
-  link.classList.toggle("vl-selected", old.classList.contains("vl-selected"));
-  const focused = document.activeElement === old;
-  old.replaceWith(link);
-  if (focused) link.focus();
+  viewerApp.pdfOutlineViewer.relink(row, await ownItem(current, node));
 }
 
 // Shows the edited outline's state of the node `edit` names, after it was
@@ -237,11 +233,37 @@ async function showEdit(current, edit, undone) {
   viewerApp.pdfOutlineViewer.rowsChanged();
 }
 
+// The document whose bookmarks cannot change now: it is being saved (an edit
+// made meanwhile would be missing from the file, yet counted as saved), or
+// its edits went into its own file and the reload that shows them is coming.
+let heldDocument = null;
+let heldUntilReload = false;
+
+// Whether edits of the shown document must wait; tells the user when so.
+function editsHeld() {
+  if (!heldDocument || heldDocument !== viewerApp?.pdfDocument) return false;
+  showNotice(
+    heldUntilReload
+      ? "The bookmarks can be changed again once the saved file is shown."
+      : "The bookmarks can be changed again once the save is done.",
+  );
+  return true;
+}
+
+// The tab's edits are in its own file now: the panel takes none until the
+// file is shown again.
+export function holdEditsUntilReload() {
+  heldDocument = viewerApp?.pdfDocument ?? null;
+  heldUntilReload = true;
+}
+
 // Records `edit` for `tab`, applies it and shows it. Edits of a panel still
 // being made wait for its rows; one that no longer fits is dropped.
 async function edit(tab, change) {
+  if (editsHeld()) return false;
   const current = await readyPanel(tab);
-  if (!current || !current.edited.apply(change)) return false;
+  if (!current || editsHeld()) return false;
+  if (!current.edited.apply(change)) return false;
   recordOutlineEdit(tab, change);
   await showEdit(current, change, false);
   updateActions(tab);
@@ -250,7 +272,9 @@ async function edit(tab, change) {
 
 // Takes the last edit back (`undo`), or does the last one undone again.
 async function historyStep(tab, undo) {
+  if (editsHeld()) return;
   const current = tab && (await readyPanel(tab));
+  if (editsHeld()) return;
   const change = current && (undo ? undoOutlineEdit(tab) : redoOutlineEdit(tab));
   if (!change) return;
   if (undo) current.edited.revert(change);
@@ -715,7 +739,16 @@ export function installOutlineHooks(services) {
   const outline = panel();
   if (outline) installInput(outline);
 
+  eventBus.on("velirasavestarting", ({ pdfDocument }) => {
+    heldDocument = pdfDocument;
+    heldUntilReload = false;
+  });
+  eventBus.on("velirasaveended", () => {
+    if (!heldUntilReload) heldDocument = null;
+  });
   eventBus.on("documentloaded", () => {
+    heldDocument = null;
+    heldUntilReload = false;
     const tab = shownTab();
     const pdfDocument = viewerApp.pdfDocument;
     if (!tab || !pdfDocument) return;

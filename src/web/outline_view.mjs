@@ -241,18 +241,36 @@ class PDFOutlineViewer {
     this.#tree.reveal(row);
   }
 
-  #makeRow(item, depth) {
-    const div = document.createElement("div");
-    div.className = "treeItem";
-    // Only tree items and groups of them may be in a tree.
-    div.setAttribute("role", "presentation");
+  // Gives `row` a new link for `item` (a title or a view that changed),
+  // keeping the row's level, open and selected states and the focus.
+  relink(row, item) {
+    const old = row.querySelector(":scope > a");
+    const link = this.#makeLink(item, 0);
+    for (const name of ["aria-level", "aria-expanded", "aria-selected", "tabindex"]) {
+      if (old.hasAttribute(name)) link.setAttribute(name, old.getAttribute(name));
+    }
+    link.className = old.className;
+    const focused = document.activeElement === old;
+    old.replaceWith(link);
+    if (focused) link.focus();
+  }
+
+  #makeLink(item, depth) {
     const link = document.createElement("a");
     this.#bindLink(link, item);
     this.#setStyles(link, item);
     link.textContent = (item.title ?? "").replaceAll("\x00", "") || "\u2013";
     link.setAttribute("role", "treeitem");
     link.setAttribute("aria-level", String(depth + 1));
-    div.append(link);
+    return link;
+  }
+
+  #makeRow(item, depth) {
+    const div = document.createElement("div");
+    div.className = "treeItem";
+    // Only tree items and groups of them may be in a tree.
+    div.setAttribute("role", "presentation");
+    div.append(this.#makeLink(item, depth));
     if (item.items?.length) {
       // A negative /Count: the item starts closed.
       const hidden = item.count < 0 && Math.abs(item.count) === item.items.length;

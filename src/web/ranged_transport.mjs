@@ -4,9 +4,10 @@
 // and learns the file's length from its Content-Range, and the version it
 // read from its ETag: later requests ask for that version only (If-Match),
 // so a file changed on disk fails to read instead of mixing two files.
-// The file's end is read ahead while the engine starts: the engine reads it
-// next (the cross-reference data, then the last page), one request after
-// another, before it counts the document as loaded.
+// The file's end is asked for beside its head, before its length is known
+// (a suffix range): the engine's first request is for its last chunks (the
+// cross-reference, the trailer, often the last page), which it reads before
+// it counts the document as loaded.
 
 const { PDFDataRangeTransport, ResponseException } = globalThis.pdfjsLib;
 
@@ -51,8 +52,15 @@ function totalFromContentRange(header) {
   return match ? Number(match[1]) : NaN;
 }
 
-// How much of the file's end is read ahead, in chunks.
+// How much of the file's end is read ahead, in chunks: as many as the
+// engine asks for when it starts (worker-file-end-at-once.patch).
 const TAIL_CHUNKS = 4;
+
+// The first number of a Content-Range header ("bytes 100-199/1000").
+function beginFromContentRange(header) {
+  const match = /^\s*bytes\s+(\d+)-/.exec(header ?? "");
+  return match ? Number(match[1]) : NaN;
+}
 
 class FetchRangeTransport extends PDFDataRangeTransport {
   #abort = new AbortController();
@@ -69,12 +77,26 @@ class FetchRangeTransport extends PDFDataRangeTransport {
     this.stats = { requests: 1, bytes: initialData.length };
   }
 
-  // Starts reading the chunks at the file's end that the head did not hold.
-  readAheadTail(chunkSize) {
-    const begin = Math.max(this.initialData.length, (Math.ceil(this.length / chunkSize) - TAIL_CHUNKS) * chunkSize);
-    if (begin >= this.length) return;
+  // Takes the answer to the request for the file's last `suffix` bytes,
+  // sent beside the head's (`tail`: { response: Promise<Response | null>,
+  // abort: AbortController }). It is used when it is that version's end.
+  adoptTail({ response, abort }, suffix) {
+    this.#abort.signal.addEventListener("abort", () => abort.abort(), { once: true });
     this.stats.requests++;
-    const bytes = this.#fetchRange(begin, this.length).catch(() => null);
+    const begin = Math.max(0, this.length - suffix);
+    const bytes = response.then(async (answer) => {
+      const fits = answer?.status === 206 && answer.headers.get("etag") === this.validator &&
+        beginFromContentRange(answer.headers.get("content-range")) === begin &&
+        totalFromContentRange(answer.headers.get("content-range")) === this.length;
+      if (!fits) {
+        answer?.body?.cancel().catch(() => {});
+        return null;
+      }
+      const chunk = new Uint8Array(await answer.arrayBuffer());
+      if (chunk.length !== this.length - begin) return null;
+      this.stats.bytes += chunk.length;
+      return chunk;
+    }).catch(() => null);
     this.#tail = { begin, bytes };
   }
 
@@ -132,22 +154,35 @@ class FetchRangeTransport extends PDFDataRangeTransport {
 // file longer than the first chunk, else { data } holding the whole file)
 // and the version of the file read (`validator`, its entity tag, or null).
 export async function openRangedSource(url, { chunkSize = 65536, filename = null } = {}) {
+  // The file's end, asked for at once: waiting for the head's answer to
+  // learn the length first cost a round trip before the engine could start.
+  const suffix = TAIL_CHUNKS * chunkSize;
+  const tail = { abort: new AbortController() };
+  tail.response = fetch(url, { headers: { Range: `bytes=-${suffix}` }, signal: tail.abort.signal }).catch(() => null);
   let response;
   try {
     response = await fetch(url, { headers: { Range: `bytes=0-${chunkSize - 1}` } });
   } catch (reason) {
+    tail.abort.abort();
     throw new ResponseException(`Missing PDF "${shownLocation(url)}".`, 0, true);
   }
   if (response.status === 416) {
     // An empty file: let the engine report it as an invalid PDF.
+    tail.abort.abort();
     return { source: { data: new Uint8Array(0) }, validator: null };
   }
-  if (response.status !== 206 && response.status !== 200) throw await responseError(response, url);
+  if (response.status !== 206 && response.status !== 200) {
+    tail.abort.abort();
+    throw await responseError(response, url);
+  }
   const head = new Uint8Array(await response.arrayBuffer());
   const length = response.status === 206 ? totalFromContentRange(response.headers.get("content-range")) : head.length;
   const validator = response.headers.get("etag");
-  if (!Number.isFinite(length) || head.length >= length) return { source: { data: head }, validator };
+  if (!Number.isFinite(length) || head.length >= length) {
+    tail.abort.abort();
+    return { source: { data: head }, validator };
+  }
   const range = new FetchRangeTransport(url, length, head, filename, validator);
-  range.readAheadTail(chunkSize);
+  range.adoptTail(tail, suffix);
   return { source: { range }, validator };
 }

@@ -15,6 +15,7 @@ import {
   retireTabEdits,
   updateChrome,
 } from "./tab_manager.mjs";
+import { holdEditsUntilReload } from "./outline_panel.mjs";
 import { showError, showToast } from "./user_messages.mjs";
 
 // The tab whose document `app` (the viewer application) is saving: the
@@ -129,6 +130,7 @@ async function saveFile(app, data, suggestedName, { base = null } = {}) {
     // Every edit is part of the file now: the reload drops nothing, so it
     // asks nothing.
     retireTabEdits(tab);
+    holdEditsUntilReload();
     app.markAnnotationsSaved();
     updateChrome();
     if (!closing) activateTab(tab.id, { reload: true });

@@ -35,6 +35,7 @@ describe("bookmarks", () => {
     makeDocument(file("outlined.pdf"), { pages: 5, outline: OUTLINE });
     makeDocument(file("nested.pdf"), { pages: 5, outline: OUTLINE });
     makeDocument(file("dragged.pdf"), { pages: 5, outline: OUTLINE });
+    makeDocument(file("held.pdf"), { pages: 5, outline: OUTLINE });
     makeDocument(file("plain-outline.pdf"), { pages: 5, outline: OUTLINE });
     execFileSync("qpdf", ["--encrypt", "user", "owner", "256", "--", file("plain-outline.pdf"), file("encrypted.pdf")]);
     makeDocument(file("read-only.pdf"), { pages: 2 });
@@ -127,6 +128,20 @@ describe("bookmarks", () => {
       hostBridge.dialog.message = async (text) => window.__messages.push(text);
     }, target);
   const restoreDialogs = () => app.run(() => Object.assign(hostBridge.dialog, window.__realDialog));
+  const saved = (name) => app.waitFor((text) => document.getElementById("veliraToast")?.textContent === text, { args: [`Saved ${name}`] });
+  // The save row clicked with the Save dialog answering `target`; waits for
+  // `outcome` (by default the toast saying it was saved). The messages the
+  // save showed stay in window.__messages.
+  const saveRowTo = async (target, outcome = () => saved(path.basename(target))) => {
+    await answerDialogs(target);
+    try {
+      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
+      await outcome();
+    } finally {
+      await restoreDialogs();
+    }
+  };
+  const oneMessage = () => app.waitFor(() => window.__messages.length === 1);
   const loads = () => app.run(() => window.__loads);
   const countLoads = () =>
     app.run(() => {
@@ -275,15 +290,9 @@ describe("bookmarks", () => {
     await treeBecomes("First Three One.a(Two)");
 
     await app.grant([file("outlined.pdf")], { write: true });
-    await answerDialogs(file("outlined.pdf"));
-    try {
-      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
-      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved outlined.pdf");
-      // Reloaded: the saved outline, nothing pending.
-      await app.waitFor(() => document.getElementById("vlSaveBookmarksRow")?.hidden && document.querySelectorAll("#outlinesView .treeItem").length === 4);
-    } finally {
-      await restoreDialogs();
-    }
+    await saveRowTo(file("outlined.pdf"));
+    // Reloaded: the saved outline, nothing pending.
+    await app.waitFor(() => document.getElementById("vlSaveBookmarksRow")?.hidden && document.querySelectorAll("#outlinesView .treeItem").length === 4);
     const check = qpdfCheck(fs.readFileSync(file("outlined.pdf")));
     assert.ok(check.ok, check.output);
     assert.equal(fileTree("outlined.pdf"), "First Three One.a(Two)");
@@ -363,6 +372,10 @@ describe("bookmarks", () => {
     assert.equal(fileTree("outlined.pdf"), "First Three One.a(Two)");
     assert.deepEqual(await state(), { dirty: false, edits: ["delete"], undone: 0 });
     assert.equal(await tree(), "First One.a(Two)");
+    // Saved again, the kept edits write the same outline.
+    await app.grant([file("copy-again.pdf")], { write: true });
+    await saveRowTo(file("copy-again.pdf"));
+    assert.equal(fileTree("copy-again.pdf"), "First One.a(Two)");
     // Undone past that save, the tab is unsaved again.
     await app.run(() => document.getElementById("vlUndoBookmarkEdit").click());
     await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow").hidden);
@@ -372,20 +385,61 @@ describe("bookmarks", () => {
     await openTab("read-only.pdf");
     await addBookmark("Kept");
     await app.grant([file("read-only.pdf")], { write: true });
-    await answerDialogs(file("read-only.pdf"));
+    await saveRowTo(file("read-only.pdf"), oneMessage);
+    assert.deepEqual(await app.run(() => window.__messages), ["Couldn't save the PDF.\n\nPermission denied (os error 13)"]);
+    // The document stays open, with the edits still pending.
+    await waitShown(app, file("read-only.pdf"));
+    await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow").hidden);
+    assert.deepEqual([(await state()).dirty, await tree()], [true, "Kept"]);
+    assert.equal(await desktop.xdotool("getwindowname", mainWindow), "* read-only.pdf — Velira PDF");
+    assert.equal(mutoolOutline(fs.readFileSync(file("read-only.pdf"))).length, 0);
+  });
+
+  test("while their file is being written the bookmarks take no edit; the saved file then comes back with nothing pending", async () => {
+    await openTab("held.pdf");
+    await treeBecomes("One(One.a One.b) Two Three");
+    await clickControl("Two", "Delete");
+    await treeBecomes("One(One.a One.b) Three");
+    await app.grant([file("held.pdf")], { write: true });
+    // The host's write waits until the test lets it go.
+    await app.run(() => {
+      const invoke = (window.__invoke = hostBridge.invoke);
+      window.__releaseWrite = Promise.withResolvers();
+      hostBridge.invoke = async (command, ...rest) => {
+        if (command === "save_pdf") {
+          window.__writing = true;
+          await window.__releaseWrite.promise;
+        }
+        return invoke.call(hostBridge, command, ...rest);
+      };
+    });
+    const notices = () => app.run(() => [...document.querySelectorAll(".veliraNoticeText")].map((n) => n.textContent));
     try {
-      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
-      await app.waitFor(() => window.__messages.length === 1);
-      assert.deepEqual(await app.run(() => window.__messages), ["Couldn't save the PDF.\n\nPermission denied (os error 13)"]);
-      // The document stays open, with the edits still pending.
-      await waitShown(app, file("read-only.pdf"));
-      await app.waitFor(() => !document.getElementById("vlSaveBookmarksRow").hidden);
-      assert.deepEqual([(await state()).dirty, await tree()], [true, "Kept"]);
-      assert.equal(await desktop.xdotool("getwindowname", mainWindow), "* read-only.pdf — Velira PDF");
-      assert.equal(mutoolOutline(fs.readFileSync(file("read-only.pdf"))).length, 0);
+      await saveRowTo(file("held.pdf"), async () => {
+        await app.waitFor(() => window.__writing === true);
+        await selectRow("Three");
+        await keys("Delete");
+        await waitUntil(async () => (await notices()).includes("The bookmarks can be changed again once the save is done."), {
+          what: "the notice",
+        });
+        assert.equal(await tree(), "One(One.a One.b) Three");
+        await app.run(() => window.__releaseWrite.resolve());
+        await saved("held.pdf");
+      });
     } finally {
-      await restoreDialogs();
+      await app.run(() => {
+        hostBridge.invoke = window.__invoke;
+        document.querySelectorAll(".veliraNotice").forEach((n) => n.remove());
+      });
     }
+    // Reloaded: the file's outline, nothing pending, and edits taken again.
+    await app.waitFor(() => document.getElementById("vlSaveBookmarksRow")?.hidden && document.querySelectorAll("#outlinesView .treeItem").length === 4);
+    assert.equal(fileTree("held.pdf"), "One(One.a One.b) Three");
+    assert.deepEqual(await state(), { dirty: false, edits: [], undone: 0 });
+    await selectRow("Three");
+    await keys("Delete");
+    await treeBecomes("One(One.a One.b)");
+    assert.deepEqual(await notices(), []);
   });
 
   test("a save without edits writes the loaded bytes unchanged, says so and reloads its own file", async () => {
@@ -487,46 +541,36 @@ describe("bookmarks", () => {
     assert.ok(await app.run(() => !!PDFViewerApplication.transport?.validator), "read in ranges, with a version tag");
     await app.grant([file("large.pdf"), file("replaced.pdf")], { write: true });
     await addBookmark("Appended");
-    await answerDialogs(file("large.pdf"));
-    try {
-      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
-      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved large.pdf");
-      const saved = fs.readFileSync(file("large.pdf"));
-      assert.ok(saved.subarray(0, before.length).equals(before), "the loaded bytes come first, unchanged");
-      const check = qpdfCheck(saved);
-      assert.ok(check.ok, check.output);
-      assert.deepEqual(fileOutline("large.pdf").map((item) => item.title), ["Appended"]);
+    await saveRowTo(file("large.pdf"));
+    const written = fs.readFileSync(file("large.pdf"));
+    assert.ok(written.subarray(0, before.length).equals(before), "the loaded bytes come first, unchanged");
+    const check = qpdfCheck(written);
+    assert.ok(check.ok, check.output);
+    assert.deepEqual(fileOutline("large.pdf").map((item) => item.title), ["Appended"]);
 
-      // The file replaced on disk after it was opened: a save over it is
-      // refused and the file stays as the other program left it; the edits
-      // stay, and a save to another file writes them on the bytes loaded.
-      const loaded = fs.readFileSync(file("replaced.pdf"));
-      await openTab("replaced.pdf");
-      await addBookmark("Rescued");
-      makeDocument(file("replaced.new"), { pages: 5, hole: 3 * 1024 * 1024, id: "a newer version" });
-      fs.renameSync(file("replaced.new"), file("replaced.pdf"));
-      const replaced = fs.readFileSync(file("replaced.pdf"));
-      await answerDialogs(file("replaced.pdf"));
-      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
-      await app.waitFor(() => window.__messages.length === 1);
-      assert.deepEqual(await app.run(() => window.__messages), [
-        `Couldn't save the PDF.\n\nthe file changed on disk since it was opened: ${file("replaced.pdf")}\n\nYour changes are kept: save them to another file.`,
-      ]);
-      assert.ok(fs.readFileSync(file("replaced.pdf")).equals(replaced));
-      assert.equal((await state()).dirty, true, "the edits are kept");
+    // The file replaced on disk after it was opened: a save over it is
+    // refused and the file stays as the other program left it; the edits
+    // stay, and a save to another file writes them on the bytes loaded.
+    const loaded = fs.readFileSync(file("replaced.pdf"));
+    await openTab("replaced.pdf");
+    await addBookmark("Rescued");
+    makeDocument(file("replaced.new"), { pages: 5, hole: 3 * 1024 * 1024, id: "a newer version" });
+    fs.renameSync(file("replaced.new"), file("replaced.pdf"));
+    const replaced = fs.readFileSync(file("replaced.pdf"));
+    await saveRowTo(file("replaced.pdf"), oneMessage);
+    assert.deepEqual(await app.run(() => window.__messages), [
+      `Couldn't save the PDF.\n\nthe file changed on disk since it was opened: ${file("replaced.pdf")}\n\nYour changes are kept: save them to another file.`,
+    ]);
+    assert.ok(fs.readFileSync(file("replaced.pdf")).equals(replaced));
+    assert.equal((await state()).dirty, true, "the edits are kept");
 
-      await app.grant([file("rescued.pdf")], { write: true });
-      await answerDialogs(file("rescued.pdf"));
-      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
-      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved rescued.pdf");
-      const rescued = fs.readFileSync(file("rescued.pdf"));
-      assert.ok(rescued.subarray(0, loaded.length).equals(loaded), "the version loaded comes first");
-      const rescuedCheck = qpdfCheck(rescued);
-      assert.ok(rescuedCheck.ok, rescuedCheck.output);
-      assert.deepEqual(fileOutline("rescued.pdf").map((item) => item.title), ["Rescued"]);
-    } finally {
-      await restoreDialogs();
-    }
+    await app.grant([file("rescued.pdf")], { write: true });
+    await saveRowTo(file("rescued.pdf"));
+    const rescued = fs.readFileSync(file("rescued.pdf"));
+    assert.ok(rescued.subarray(0, loaded.length).equals(loaded), "the version loaded comes first");
+    const rescuedCheck = qpdfCheck(rescued);
+    assert.ok(rescuedCheck.ok, rescuedCheck.output);
+    assert.deepEqual(fileOutline("rescued.pdf").map((item) => item.title), ["Rescued"]);
   });
 
   test("an encrypted file's outline is edited and saved still encrypted", async () => {
@@ -545,13 +589,7 @@ describe("bookmarks", () => {
     await keys("alt+shift+Right");
     await treeBecomes("One(One.a One.b Zwei) Three");
     await app.grant([file("encrypted-copy.pdf")], { write: true });
-    await answerDialogs(file("encrypted-copy.pdf"));
-    try {
-      await app.run(() => document.querySelector("#vlSaveBookmarksRow > button").click());
-      await app.waitFor(() => document.getElementById("veliraToast")?.textContent === "Saved encrypted-copy.pdf");
-    } finally {
-      await restoreDialogs();
-    }
+    await saveRowTo(file("encrypted-copy.pdf"));
     const bytes = fs.readFileSync(file("encrypted-copy.pdf"));
     assert.ok(bytes.subarray(0, original.length).equals(original), "starts with the loaded bytes");
     assert.ok(qpdfCheck(bytes, "user").ok);

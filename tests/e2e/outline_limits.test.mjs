@@ -115,21 +115,27 @@ describe("outline limits", () => {
     await app.waitFor(() => [...document.querySelectorAll("#outlinesView > .treeItem > a")].at(-1)?.textContent === "Mine");
     assert.equal(await controls("Mine"), "✎⌖+×");
 
-    // Once all rows are made, the last loaded item goes too; the save names
-    // every kept item once.
+    // Once all rows are made, the last loaded item goes too; the save sends
+    // the top level's list alone: the kept items by their loaded index, then
+    // the new one.
     await app.waitFor((last) => document.querySelectorAll("#outlinesView > .treeItem").length === last, { args: [LONG], timeoutMs: 180000 });
     await press(`Item ${LONG}`, "Delete");
     await app.waitFor((last) => document.querySelectorAll("#outlinesView > .treeItem").length === last - 1, { args: [LONG] });
     const summary = await app.run(async () => {
-      const { outline } = await window.veliraBookmarks.saveOptions();
-      return { length: outline.length, first: outline[0], last: outline.at(-1), beforeLast: outline.at(-2).path };
+      const { added, lists, items } = (await window.veliraBookmarks.saveOptions()).outlineChanges;
+      const [top] = lists;
+      return {
+        lists: lists.length,
+        parent: top.parent,
+        length: top.items.length,
+        first: top.items[0],
+        beforeLast: top.items.at(-2),
+        last: top.items.at(-1),
+        added: added.map((item) => item.title),
+        items: items.length,
+      };
     });
-    assert.deepEqual(summary, {
-      length: LONG - 1,
-      first: { path: [1], items: [] },
-      last: { title: "Mine", dest: summary.last.dest, items: [] },
-      beforeLast: [LONG - 2],
-    });
+    assert.deepEqual(summary, { lists: 1, parent: null, length: LONG - 1, first: 1, beforeLast: LONG - 2, last: -1, added: ["Mine"], items: 0 });
     assert.equal(await controls(`Item ${LONG}`), null);
   });
 });

@@ -1,8 +1,10 @@
-// Finding pages in the page tree while reading in ranges: in a flat tree
-// whose page objects lie between their contents, showing page 1 (and the
-// check of the last page at load) must read a bounded number of ranges, not
-// every page object; and the trees the engine copes with (lying counts,
-// intermediate nodes, cycles) still give the same pages.
+// Finding pages in the page tree while reading in ranges: in a flat or
+// balanced tree whose page objects lie between their contents, showing page 1
+// (and the check of the last page at load) must read a bounded number of
+// ranges in few round trips, not every page object one after another;
+// loading reads the file's end in one round trip; and the trees the engine
+// copes with (lying counts, intermediate nodes, cycles) still give the same
+// pages.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -12,16 +14,22 @@ import { writePdf } from "../lib/pdf_fixtures.mjs";
 const pdfjs = await loadEngine();
 const CHUNK = 65536;
 
-// Answers ranges from memory and counts them.
+// Answers ranges from memory and counts them, and the round trips they
+// took: the ranges asked for before the next answers arrive share one.
 class CountingTransport extends pdfjs.PDFDataRangeTransport {
+  #waiting = [];
   constructor(bytes) {
     super(bytes.length, bytes.subarray(0, CHUNK));
-    Object.assign(this, { bytes, requests: 0, bytesRead: CHUNK });
+    Object.assign(this, { bytes, requests: 0, rounds: 0, bytesRead: CHUNK });
   }
   requestDataRange(begin, end) {
     this.requests++;
     this.bytesRead += end - begin;
-    setTimeout(() => this.onDataRange(begin, this.bytes.slice(begin, end)));
+    if (this.#waiting.push([begin, end]) > 1) return;
+    this.rounds++;
+    setTimeout(() => {
+      for (const [from, to] of this.#waiting.splice(0)) this.onDataRange(from, this.bytes.slice(from, to));
+    }, 2);
   }
 }
 
@@ -30,17 +38,33 @@ class CountingTransport extends pdfjs.PDFDataRangeTransport {
 const pageBody = (i, parent = 2) => `<< /Type /Page /Parent ${parent} 0 R /MediaBox [0 0 ${100 + i} 100] >>`;
 
 // `pages` pages in one flat /Kids array, each page object followed by
-// `spread` bytes of padding in a stream of its own.
-function spreadDocument(pages, spread) {
+// `spread` bytes of padding in a stream of its own. With `fanout`, the pages
+// hang in a balanced tree of nodes with that many kids each, written after
+// the pages.
+function spreadDocument(pages, spread, { fanout = 0 } = {}) {
   const objects = new Map([[1, "<< /Type /Catalog /Pages 2 0 R >>"]]);
-  const kids = [];
+  let level = [];
   for (let i = 0; i < pages; i++) {
     const num = 10 + 2 * i;
-    kids.push(`${num} 0 R`);
-    objects.set(num, pageBody(i));
+    level.push({ num, count: 1 });
     objects.set(num + 1, `<< /Length ${spread} >>\nstream\n${" ".repeat(spread)}\nendstream`);
   }
-  objects.set(2, `<< /Type /Pages /Kids [${kids.join(" ")}] /Count ${pages} >>`);
+  const parents = new Map();
+  let next = 10 + 2 * pages;
+  while (fanout > 1 && level.length > fanout) {
+    const above = [];
+    for (let i = 0; i < level.length; i += fanout) {
+      const kids = level.slice(i, i + fanout);
+      const node = { num: next++, count: kids.reduce((sum, kid) => sum + kid.count, 0) };
+      for (const kid of kids) parents.set(kid.num, node.num);
+      objects.set(node.num, `<< /Type /Pages /Kids [${kids.map((kid) => `${kid.num} 0 R`).join(" ")}] /Count ${node.count} >>`);
+      above.push(node);
+    }
+    level = above;
+  }
+  for (const node of level) parents.set(node.num, 2);
+  for (let i = 0; i < pages; i++) objects.set(10 + 2 * i, pageBody(i, parents.get(10 + 2 * i)));
+  objects.set(2, `<< /Type /Pages /Kids [${level.map((node) => `${node.num} 0 R`).join(" ")}] /Count ${pages} >>`);
   return writePdf(objects);
 }
 
@@ -52,6 +76,40 @@ async function openRanged(bytes) {
 }
 
 const widthOf = async (doc, number) => (await doc.getPage(number)).view[2];
+
+test("loading reads the file's end in one round trip, however many chunks its cross-reference fills", async () => {
+  // 4,000 pages: a cross-reference of 160 KB, the last page just before it.
+  const pages = 4000;
+  const { doc, transport, close } = await openRanged(spreadDocument(pages, 8));
+  try {
+    assert.equal(doc.numPages, pages);
+    assert.equal(transport.rounds, 1, `${transport.rounds} round trips, ${transport.requests} range requests`);
+    assert.ok(transport.bytesRead <= 5 * CHUNK, `${transport.bytesRead} bytes read`);
+    assert.equal(await widthOf(doc, pages), 100 + pages - 1);
+  } finally {
+    await close();
+  }
+});
+
+test("a balanced tree spread through the file: each page is found in a round trip a level, reading a few ranges", async () => {
+  // 1,000 pages, ten kids a node: three levels of nodes, written at the end.
+  const pages = 1000;
+  const { doc, transport, close } = await openRanged(spreadDocument(pages, CHUNK, { fanout: 10 }));
+  try {
+    // Loading has found the last page already.
+    assert.equal(doc.numPages, pages);
+    assert.ok(transport.rounds <= 3, `loading: ${transport.rounds} round trips, ${transport.requests} range requests`);
+    const before = { rounds: transport.rounds, requests: transport.requests };
+    assert.equal(await widthOf(doc, pages), 100 + pages - 1);
+    assert.equal(await widthOf(doc, 1), 100);
+    assert.ok(transport.rounds - before.rounds <= 2, `page 1: ${transport.rounds - before.rounds} round trips`);
+    assert.ok(transport.requests - before.requests <= 2, `page 1: ${transport.requests - before.requests} range requests`);
+    for (const number of [2, 10, 11, 555, 999]) assert.equal(await widthOf(doc, number), 100 + number - 1);
+    assert.ok(transport.bytesRead < 40 * CHUNK, `${transport.bytesRead} bytes read`);
+  } finally {
+    await close();
+  }
+});
 
 test("a flat tree spread through the file: page 1 and the last page read a few ranges, not every page", async () => {
   const pages = 400;

@@ -68,8 +68,9 @@ function tolerateReadFailures() {
 
 test("a range that cannot be read ends the work that waits for it", async () => {
   tolerateReadFailures();
-  // A chunk in the middle of a page's content, holding no object's start.
-  const badChunk = Array.from({ length: Math.floor(bytes.length / CHUNK) }, (_, i) => i * CHUNK)
+  // A chunk in the middle of a page's content, holding no object's start,
+  // before the file's last four chunks (loading reads those).
+  const badChunk = Array.from({ length: Math.ceil(bytes.length / CHUNK) - 4 }, (_, i) => i * CHUNK)
     .reverse()
     .find((begin) => !objectOffsets.some((offset) => offset >= begin - 200 && offset < begin + CHUNK));
   const range = new SlowTransport(bytes, { delay: 5, fail: (begin, end) => begin <= badChunk && end > badChunk });

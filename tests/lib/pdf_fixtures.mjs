@@ -105,9 +105,12 @@ const LINK_NUM = 400; // link annotations: after pages, outline items, attachmen
 // `radioGroups`: [[layer indexes]]. `labels`: the page-label number tree's
 // entries, [{ start (page index), style ("D", "r", "R", "a", "A"), prefix, first }].
 // `spread`: bytes of padding after every page's content, so each page lives in
-// its own part of the file (the layout of scanned books).
+// its own part of the file (the layout of scanned books); each page names its
+// padding (a private /PieceInfo entry), so rewriting the file keeps it.
+// `fanout`: the pages in a balanced tree of /Pages nodes with at most that
+// many kids each (the nodes follow the pages in the file), not one flat array.
 // `id` seeds the file identifier (the engine's fingerprint); the path by default.
-export function makeDocument(file, { pages = 3, form = false, outline = false, links = [], hole = null, spread = 0, title = null, info = null, id = file,
+export function makeDocument(file, { pages = 3, form = false, outline = false, links = [], hole = null, spread = 0, fanout = 0, title = null, info = null, id = file,
   attachments = [], layers = [], radioGroups = [], labels = null } = {}) {
   const objects = new Map();
   const fontNum = 4;
@@ -155,7 +158,31 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, l
   }
   catalog += " >>";
   objects.set(1, catalog);
-  objects.set(2, `<< /Type /Pages /Kids [${pageNums.map((n) => `${n} 0 R`).join(" ")}] /Count ${pages} >>`);
+  // Each page's parent: the root, or in a balanced tree the node above it.
+  const parentOf = new Map(pageNums.map((num) => [num, 2]));
+  if (fanout > 1 && pages > fanout) {
+    let nextNode = 10 + 2 * pages;
+    // Groups `level` ({ num, count } each) under new nodes, up to the root.
+    let level = pageNums.map((num) => ({ num, count: 1 }));
+    while (level.length > fanout) {
+      const above = [];
+      for (let i = 0; i < level.length; i += fanout) {
+        const kids = level.slice(i, i + fanout);
+        const node = { num: nextNode++, count: kids.reduce((sum, kid) => sum + kid.count, 0), kids };
+        above.push(node);
+      }
+      level = above;
+    }
+    const write = (node, parent) => {
+      if (!node.kids) return parentOf.set(node.num, parent);
+      objects.set(node.num, `<< /Type /Pages /Parent ${parent} 0 R /Kids [${node.kids.map((kid) => `${kid.num} 0 R`).join(" ")}] /Count ${node.count} >>`);
+      for (const kid of node.kids) write(kid, node.num);
+    };
+    for (const node of level) write(node, 2);
+    objects.set(2, `<< /Type /Pages /Kids [${level.map((node) => `${node.num} 0 R`).join(" ")}] /Count ${pages} >>`);
+  } else {
+    objects.set(2, `<< /Type /Pages /Kids [${pageNums.map((n) => `${n} 0 R`).join(" ")}] /Count ${pages} >>`);
+  }
   objects.set(fontNum, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   // The document information dictionary: { Title, Author, ... } as literal strings.
   const infoEntries = { ...(title ? { Title: title } : {}), ...info };
@@ -176,7 +203,7 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, l
     ];
     const annots = annotNums.length ? ` /Annots [${annotNums.map((n) => `${n} 0 R`).join(" ")}]` : "";
     const properties = layers.length ? ` /Properties << ${ocgNums.map((n, l) => `/L${l} ${n} 0 R`).join(" ")} >>` : "";
-    objects.set(num, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${fontNum} 0 R >>${properties} >> /Contents ${num + 1} 0 R${annots} >>`);
+    objects.set(num, `<< /Type /Page /Parent ${parentOf.get(num)} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${fontNum} 0 R >>${properties} >> /Contents ${num + 1} 0 R${annots} >>`);
     objects.set(num + 1, stream(text));
   });
   links.forEach((link, k) => {
@@ -219,6 +246,11 @@ export function makeDocument(file, { pages = 3, form = false, outline = false, l
   const holes = spread ? pageNums.map((num) => ({ after: num + 1, size: spread })) : [];
   if (hole && spread) holes.at(-1).size += hole;
   else if (hole) holes.push({ after: pageNums.at(-1) + 1, size: hole });
+  if (spread) {
+    // layOutPdf numbers the holes after the last object, in this order.
+    const firstHole = Math.max(...objects.keys()) + 1;
+    pageNums.forEach((num, i) => objects.set(num, objects.get(num).replace(/ >>$/, ` /PieceInfo << /VeliraFixture << /Private ${firstHole + i} 0 R >> >> >>`)));
+  }
   return writePdfFile(file, objects, { info: objects.has(3) ? "3 0 R" : null, hole: holes, id });
 }
 

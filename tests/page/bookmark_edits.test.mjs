@@ -48,7 +48,7 @@ test("edits apply in order, and undoing them in reverse gives the loaded outline
   }
 });
 
-test("the save tree names kept items by loaded path, with only what changed, and added items whole", () => {
+test("the save changes hold the lists the edits changed, the kept items renamed or re-pointed, and the added items", () => {
   const edits = [
     { op: "rename", ref: "p0.0", from: "A1", to: "First" },
     { op: "point", ref: "p1", from: null, to: view(3) },
@@ -59,20 +59,45 @@ test("the save tree names kept items by loaded path, with only what changed, and
   assert.deepEqual(saveOptionsFrom(loaded(), edits), {
     newOutline: null,
     deleteOutline: null,
-    outline: [
-      {
-        path: [0],
-        items: [
-          { title: "Intro", dest: view(1), items: [{ path: [2, 0], items: [] }] },
-          { path: [0, 0], title: "First", items: [] },
-        ],
-      },
-      { path: [1], dest: view(3), items: [] },
-      { path: [2], items: [] },
-    ],
+    outlineChanges: {
+      added: [{ title: "Intro", dest: view(1) }],
+      lists: [
+        // A's children: Intro, then its own first child.
+        { parent: [0], items: [-1, 0] },
+        { parent: [2], items: [] },
+        { parent: -1, items: [[2, 0]] },
+      ],
+      items: [
+        { path: [0, 0], title: "First" },
+        { path: [1], dest: view(3) },
+      ],
+    },
   });
   assert.equal(saveOptionsFrom(loaded(), []), null);
-  assert.deepEqual(saveOptionsFrom(null, [add("n1", null, 0)]).outline, [{ title: "n1", dest: view(1), items: [] }]);
+  assert.deepEqual(saveOptionsFrom(null, [add("n1", null, 0)]).outlineChanges, {
+    added: [{ title: "n1", dest: view(1) }],
+    lists: [{ parent: null, items: [-1] }],
+    items: [],
+  });
+});
+
+test("the save changes leave out what is no longer in the outline", () => {
+  const edits = [
+    { op: "rename", ref: "p0.1.0", from: "A2x", to: "Gone" },
+    add("n1", "p0.1", 0, "Also gone"),
+    move("p2.0", "p2", 0, "p0.1", 0),
+    { op: "delete", ref: "p0", parent: null, index: 0 },
+    { op: "rename", ref: "p1", from: "B", to: "B" },
+  ];
+  assert.deepEqual(saveOptionsFrom(loaded(), edits).outlineChanges, {
+    added: [],
+    // C1 leaves C with A; the top level loses A.
+    lists: [
+      { parent: [2], items: [] },
+      { parent: null, items: [1, 2] },
+    ],
+    items: [],
+  });
 });
 
 test("dirty while the edits differ from what the last save wrote", () => {

@@ -30,13 +30,13 @@ const FILES = [
     name: "pdf.mjs",
     path: "build/pdf.mjs",
     sha256: "d7f44e075a8fa47ac165362d404de2dabf61f64f3d98c9180162c5f71f54980a",
-    patched: "62d055cb8d799c61e60a1d1704c336617ca2284971a3337bc99d70fd99a9f339",
+    patched: "86cc80c6fc6e59fd67b5e5739ea52888445af3746e0fa99933970f386cd986df",
   },
   {
     name: "pdf.worker.mjs",
     path: "build/pdf.worker.mjs",
     sha256: "f9ed6a050771ad74c228a1cbfc8edb3271249f2e2efa29ed4692468ecb001733",
-    patched: "08085af7fca8813730e1e4628c11de90dcb9b272c6620b50044eaf3f4e721dd5",
+    patched: "aa5ebbcb5d4c37c8e45c6dd8c9980ab06d65b25327c564dca070bd10ad4bc14a",
   },
   {
     name: "pdf_viewer.mjs",
@@ -66,6 +66,9 @@ export const PATCHES = [
   "worker-outline-rewrite",
   "worker-append-only-save",
   "worker-save-ref-reset",
+  "worker-sync-object-writing",
+  "worker-file-end-at-once",
+  "worker-page-tree-nodes",
   "viewer-first-page-fallback",
   "viewer-lazy-page-views",
 ];
