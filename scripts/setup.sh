@@ -10,7 +10,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-
                 nlohmann-json3-dev googletest libgtest-dev
                 librsvg2-bin fontconfig fonts-inter dpkg-dev file bubblewrap xdg-dbus-proxy)
 TEST_PACKAGES=(xvfb xauth webkit2gtk-driver dbus-daemon dbus-x11 xdotool qpdf mupdf-tools poppler-utils
-               imagemagick openbox x11-utils evince gsettings-desktop-schemas
+               imagemagick openbox x11-utils evince mupdf gsettings-desktop-schemas
                lintian desktop-file-utils appstream man-db libglib2.0-bin
                clang libclang-rt-14-dev wine wine64 python3-pyatspi at-spi2-core)
 # The Windows build (cross-built with mingw-w64) and its installer; the
