@@ -756,7 +756,7 @@ export const PDFViewerApplication = {
     const { classList } = this.appConfig.appContainer;
     classList.add("wait");
     try {
-      const edited = (this.pdfDocument?.annotationStorage.size ?? 0) > 0 || (await this._saveOptions()) !== null;
+      const edited = (this.pdfDocument?.annotationStorage.size ?? 0) > 0 || window.veliraBookmarks?.hasEdits?.() === true;
       return await (edited ? this.save() : this.download());
     } finally {
       classList.remove("wait");

@@ -275,8 +275,13 @@ export class EditedOutline {
 // the edits changed (`outlineChanges`), the older fields empty; null when
 // the tab has no edits.
 export function saveOptionsFrom(outline, edits) {
+  return edits?.length ? saveOptionsOf(EditedOutline.build(outline, edits), edits) : null;
+}
+
+// The same for an edited outline that has `edits` applied.
+export function saveOptionsOf(edited, edits) {
   if (!edits?.length) return null;
-  return { newOutline: null, deleteOutline: null, outlineChanges: EditedOutline.build(outline, edits).saveChanges(edits) };
+  return { newOutline: null, deleteOutline: null, outlineChanges: edited.saveChanges(edits) };
 }
 
 // The dirty rule: unsaved while the edits done differ from those the last

@@ -17,6 +17,7 @@ import {
   defaultTitle,
   fingerprintKey,
   saveOptionsFrom,
+  saveOptionsOf,
   viewDest,
   viewItem,
 } from "./bookmark_edits.mjs";
@@ -98,14 +99,15 @@ export async function renderMergedOutline() {
   // again would read and send a long outline a second time.
   const outline = await (app.outlineSoFar?.(pdfDocument) ?? pdfDocument.getOutline()).catch(() => null);
   const partial = app.isWholeOutline ? !app.isWholeOutline(pdfDocument, outline) : false;
-  const edited = EditedOutline.build(outline, tab.outlineEdits ?? []);
+  const edits = tab.outlineEdits ?? [];
+  const edited = EditedOutline.build(outline, edits);
   const refs = await pageRefs(pdfDocument, edited.top);
   if (token !== outlineRenderToken || app.pdfDocument !== pdfDocument) return;
 
   const selected = shown?.tab === tab && shown.pdfDocument === pdfDocument ? shown.selected : null;
   hideControls();
   const rows = new Map();
-  shown = { tab, pdfDocument, edited, rows, detached: new Map(), selected: null, built: false, partial };
+  shown = { tab, pdfDocument, edited, edits, rows, detached: new Map(), selected: null, built: false, partial };
   const { _isPagesLoaded: pagesLoaded, _currentPageNumber: pageNumber } = outlineView;
   suppressOutlineLoaded = true;
   try {
@@ -722,6 +724,12 @@ function installInput(outline) {
 // The save options of `tab`'s edits over its document's whole outline.
 export async function saveOptionsFor(tab) {
   if (!tab?.outlineEdits?.length) return null;
+  // The panel's outline has the tab's edits applied already when it was
+  // drawn from their list and is whole.
+  const current = shown;
+  if (current?.tab === tab && current.pdfDocument === viewerApp.pdfDocument && current.edits === tab.outlineEdits && !current.partial) {
+    return saveOptionsOf(current.edited, tab.outlineEdits);
+  }
   let outline = null;
   try {
     outline = await viewerApp.documentOutline();

@@ -300,7 +300,7 @@ export function openPaths(paths) {
   const wanted = pdfs.map((path) => {
     let tab = tabs.find((candidate) => normPath(candidate.path) === normPath(path));
     if (!tab) {
-      tab = { id: ++tabSeq, path, name: baseName(path) };
+      tab = { id: ++tabSeq, path, name: baseName(path), outlineEdits: [], undoneEdits: [] };
       tabs.push(tab);
       created.push(tab);
     }

@@ -48,7 +48,10 @@ document.addEventListener("webviewerloaded", () => {
   AppOptions.set("printResolution", 300);
 });
 
-window.veliraBookmarks = { saveOptions: () => saveOptionsFor(savingTab(services.viewerApp)) };
+window.veliraBookmarks = {
+  hasEdits: () => (savingTab(services.viewerApp)?.outlineEdits?.length ?? 0) > 0,
+  saveOptions: () => saveOptionsFor(savingTab(services.viewerApp)),
+};
 window.veliraSaveFile = createSaveFile(services);
 
 window.addEventListener("DOMContentLoaded", () => {

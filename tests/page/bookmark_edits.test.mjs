@@ -7,6 +7,7 @@ import {
   fingerprintKey,
   hasUnsavedEdits,
   saveOptionsFrom,
+  saveOptionsOf,
   viewItem,
 } from "../../src/web/bookmark_edits.mjs";
 
@@ -79,6 +80,30 @@ test("the save changes hold the lists the edits changed, the kept items renamed 
     lists: [{ parent: null, items: [-1] }],
     items: [],
   });
+});
+
+test("an outline edited in place, with undos and redos between, saves what one replayed from the edits saves", () => {
+  const all = [
+    { op: "rename", ref: "p0.0", from: "A1", to: "First" },
+    add("n1", "p0", 0, "Intro"),
+    move("p2.0", "p2", 0, "n1", 0),
+    { op: "delete", ref: "p1", parent: null, index: 1 },
+    move("p0.1", "p0", 2, null, 0),
+  ];
+  const edited = new EditedOutline(loaded());
+  const done = [];
+  for (const edit of all) {
+    assert.ok(edited.apply(edit));
+    done.push(edit);
+  }
+  // Three undone, one done again, then a new edit.
+  for (const edit of done.splice(-3).reverse()) edited.revert(edit);
+  edited.apply(all[2]);
+  done.push(all[2]);
+  const last = { op: "rename", ref: "n1", from: "Intro", to: "Preface" };
+  edited.apply(last);
+  done.push(last);
+  assert.deepEqual(saveOptionsOf(edited, done), saveOptionsFrom(loaded(), done));
 });
 
 test("the save changes leave out what is no longer in the outline", () => {
