@@ -56,6 +56,19 @@ const NAMED_MODULES = [
   "/web/user_messages.mjs",
 ];
 const MINIFIED_KEYS = new Set(["/build/pdf.mjs", "/build/pdf.worker.mjs", "/web/pdf_viewer.mjs"]);
+// esbuild's options for the modules it packs: minified ES modules in plain
+// ASCII, names and licence comments kept.
+const MINIFIED_MODULES = {
+  bundle: true,
+  format: "esm",
+  target: "esnext",
+  minify: true,
+  keepNames: true,
+  legalComments: "inline",
+  charset: "ascii",
+  write: false,
+};
+
 // The program's own text files that build-time values are put into.
 const VALUE_EXTENSIONS = [".html", ".js", ".mjs", ".css"];
 const VALUE_MARKER = /@velira:([A-Za-z0-9_]*)@/g;
@@ -314,15 +327,8 @@ export async function bundlePageModules(assets, values) {
   };
   const result = await build({
     entryPoints: [...entries].map((key) => path.resolve(assets.get(key).file)),
-    bundle: true,
+    ...MINIFIED_MODULES,
     splitting: true,
-    format: "esm",
-    target: "esnext",
-    minify: true,
-    keepNames: true,
-    legalComments: "inline",
-    charset: "ascii",
-    write: false,
     metafile: true,
     outdir,
     entryNames: "[name]-[hash]",
@@ -383,14 +389,7 @@ async function bundleWorker(assets, workerKey, values) {
   const keyOf = new Map([...assets].map(([key, a]) => [path.resolve(a.file), key]));
   const result = await build({
     entryPoints: [path.resolve(assets.get(workerKey).file)],
-    bundle: true,
-    format: "esm",
-    target: "esnext",
-    minify: true,
-    keepNames: true,
-    legalComments: "inline",
-    charset: "ascii",
-    write: false,
+    ...MINIFIED_MODULES,
     outdir: path.resolve("/velira-worker"),
     plugins: [
       {
