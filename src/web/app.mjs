@@ -741,6 +741,14 @@ export const PDFViewerApplication = {
     }
   },
 
+  // Whether the page module has bookmark edits to save: asked of it when it
+  // can tell without building them.
+  async _hasBookmarkEdits() {
+    const hooks = window.veliraBookmarks;
+    if (typeof hooks?.hasEdits === "function") return hooks.hasEdits() === true;
+    return (await this._saveOptions()) !== null;
+  },
+
   // Ends the text being typed or the strokes being drawn, which are changes
   // from then on (the engine commits them when the tool changes otherwise).
   commitEdits() {
@@ -756,7 +764,7 @@ export const PDFViewerApplication = {
     const { classList } = this.appConfig.appContainer;
     classList.add("wait");
     try {
-      const edited = (this.pdfDocument?.annotationStorage.size ?? 0) > 0 || window.veliraBookmarks?.hasEdits?.() === true;
+      const edited = (this.pdfDocument?.annotationStorage.size ?? 0) > 0 || (await this._hasBookmarkEdits());
       return await (edited ? this.save() : this.download());
     } finally {
       classList.remove("wait");
