@@ -56,18 +56,22 @@ const NAMED_MODULES = [
   "/web/user_messages.mjs",
 ];
 const MINIFIED_KEYS = new Set(["/build/pdf.mjs", "/build/pdf.worker.mjs", "/web/pdf_viewer.mjs"]);
-// esbuild's options for the modules it packs: minified ES modules in plain
+// esbuild's options for every script it minifies: ES modules in plain
 // ASCII, names and licence comments kept.
-const MINIFIED_MODULES = {
-  bundle: true,
+const MINIFIED = {
   format: "esm",
   target: "esnext",
   minify: true,
   keepNames: true,
   legalComments: "inline",
   charset: "ascii",
-  write: false,
 };
+// The same for the modules it bundles.
+const MINIFIED_MODULES = { ...MINIFIED, bundle: true, write: false };
+// The relative and absolute module specifiers a script imports, statically
+// or dynamically.
+export const importedSpecifiers = (text) =>
+  [...text.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)(["'])(\.{0,2}\/[^"']+)\1/g)].map(([, , specifier]) => specifier);
 
 // The program's own text files that build-time values are put into.
 const VALUE_EXTENSIONS = [".html", ".js", ".mjs", ".css"];
@@ -231,15 +235,7 @@ export function minifyModule(bytes, cacheDir) {
   const digest = createHash("sha256").update("minify-esm-ascii\0").update(bytes).digest("hex");
   const cached = cacheDir && path.join(cacheDir, digest);
   if (cached && fs.existsSync(cached)) return fs.readFileSync(cached);
-  const { code } = transformSync(bytes.toString("utf8"), {
-    format: "esm",
-    target: "esnext",
-    minify: true,
-    keepNames: true,
-    legalComments: "inline",
-    charset: "ascii",
-    logLevel: "silent",
-  });
+  const { code } = transformSync(bytes.toString("utf8"), { ...MINIFIED, logLevel: "silent" });
   const minified = Buffer.from(code, "utf8");
   if (cached) keepInCache(cached, minified);
   return minified;
@@ -376,9 +372,7 @@ export async function bundlePageModules(assets, values) {
   for (const [key, { file, own }] of assets) {
     if (!own || replaced.has(key) || files.has(key) || !SCRIPT_EXTENSIONS.some((ext) => key.endsWith(ext))) continue;
     const text = fs.readFileSync(file, "utf8");
-    for (const [, , spec] of text.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)(["'])(\.{0,2}\/[^"']+)\1/g)) {
-      replaced.delete(new URL(spec, `velira:${key}`).pathname);
-    }
+    for (const specifier of importedSpecifiers(text)) replaced.delete(new URL(specifier, `velira:${key}`).pathname);
   }
   return { files, replaced };
 }

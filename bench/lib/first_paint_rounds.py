@@ -52,8 +52,8 @@ def spread(values, digits=0, unit=""):
 def main(argv):
     harness, runs, pdfs, pairs = argv[1], int(argv[2]), argv[3].split(","), [p for p in argv[4].split(",") if p]
     viewers = []
-    for spec in argv[5:]:
-        name, _, command = spec.partition("=")
+    for entry in argv[5:]:
+        name, _, command = entry.partition("=")
         viewers.append((name, shlex.split(command)))
     fp = load_harness(harness)
 

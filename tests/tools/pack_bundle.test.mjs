@@ -10,7 +10,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import { after, describe, test } from "node:test";
-import { cString, hashSource, inlineScriptHashes, listFiles, minifyModule } from "../../tools/pack_bundle.mjs";
+import { cString, hashSource, importedSpecifiers, inlineScriptHashes, listFiles, minifyModule } from "../../tools/pack_bundle.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const PACKER = path.join(REPO, "tools/pack_bundle.mjs");
@@ -318,8 +318,6 @@ describe("the packer's command line", () => {
   const keysIn = (out) =>
     [...fs.readFileSync(path.join(out, "bundle_index.cpp"), "utf8").matchAll(/^  \{"([^"]*)", \d+u/gm)].map(([, key]) => key);
   // The relative and absolute module specifiers a bundled file imports (static and import()).
-  const importsOf = (text) =>
-    [...text.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)(["'])(\.{0,2}\/[^"']+)\1/g)].map(([, , spec]) => spec);
 
   test("a page's module graph is packed as a bundle: entries by name, lazy imports as files of their own", async () => {
     const src = tree({
@@ -352,12 +350,12 @@ describe("the packer's command line", () => {
     assert.equal(unpack(run.out, "/web/alone.mjs"), "// nobody imports me\nexport const alone   =   1;\n");
     const main = unpack(run.out, "/web/main.mjs");
     assert.ok(main.includes("@license the program's licence"));
-    assert.ok(importsOf(main).includes("/web/pdf_viewer.mjs"), "the engine's module by its key");
+    assert.ok(importedSpecifiers(main).includes("/web/pdf_viewer.mjs"), "the engine's module by its key");
     const index = fs.readFileSync(path.join(run.out, "bundle_index.cpp"), "utf8");
     for (const key of ["/web/main.mjs", ...chunks]) {
       assert.ok(index.includes(JSON.stringify(hashOf(unpack(run.out, key)))), `${key}'s script hash`);
-      for (const spec of importsOf(unpack(run.out, key))) {
-        const target = new URL(spec, `velira:${key}`).pathname;
+      for (const specifier of importedSpecifiers(unpack(run.out, key))) {
+        const target = new URL(specifier, `velira:${key}`).pathname;
         if (target !== "/web/pdf_viewer.mjs") assert.ok(keys.includes(target), `${key} imports ${target}`);
       }
     }
@@ -402,7 +400,7 @@ describe("the packer's command line", () => {
       assert.ok(keys.has(key), `${key} is packed`);
       const text = unpack(run.out, key);
       lazy += [...text.matchAll(/\bimport\(/g)].length;
-      for (const spec of importsOf(text)) todo.push(new URL(spec, `velira:${key}`).pathname);
+      for (const specifier of importedSpecifiers(text)) todo.push(new URL(specifier, `velira:${key}`).pathname);
     }
     // What the page loads before its first page: the static imports of its module scripts.
     const first = new Set();
@@ -412,12 +410,12 @@ describe("the packer's command line", () => {
       if (first.has(key) || engine.has(key)) continue;
       first.add(key);
       const staticImports = [...unpack(run.out, key).matchAll(/(?:\bfrom\s*|\bimport\s*)(["'])(\.{0,2}\/[^"']+)\1/g)];
-      for (const [, , spec] of staticImports) start.push(new URL(spec, `velira:${key}`).pathname);
+      for (const [, , specifier] of staticImports) start.push(new URL(specifier, `velira:${key}`).pathname);
     }
     assert.ok(first.size < 20, `the page loads a few files, not one per source module: ${[...first]}`);
     assert.ok(lazy > 0, "features are imported when first used");
     const worker = unpack(run.out, "/web/pdf_worker.mjs");
-    assert.deepEqual(importsOf(worker), [], "the engine's worker is one file");
+    assert.deepEqual(importedSpecifiers(worker), [], "the engine's worker is one file");
   });
 
   test("a broken link fails the build with a clear message", () => {
