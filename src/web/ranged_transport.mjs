@@ -159,30 +159,28 @@ export async function openRangedSource(url, { chunkSize = 65536, filename = null
   const suffix = TAIL_CHUNKS * chunkSize;
   const tail = { abort: new AbortController() };
   tail.response = fetch(url, { headers: { Range: `bytes=-${suffix}` }, signal: tail.abort.signal }).catch(() => null);
-  let response;
+  // Dropped unless a ranged transport takes it.
+  let range = null;
   try {
-    response = await fetch(url, { headers: { Range: `bytes=0-${chunkSize - 1}` } });
-  } catch (reason) {
-    tail.abort.abort();
-    throw new ResponseException(`Missing PDF "${shownLocation(url)}".`, 0, true);
+    let response;
+    try {
+      response = await fetch(url, { headers: { Range: `bytes=0-${chunkSize - 1}` } });
+    } catch (reason) {
+      throw new ResponseException(`Missing PDF "${shownLocation(url)}".`, 0, true);
+    }
+    if (response.status === 416) {
+      // An empty file: let the engine report it as an invalid PDF.
+      return { source: { data: new Uint8Array(0) }, validator: null };
+    }
+    if (response.status !== 206 && response.status !== 200) throw await responseError(response, url);
+    const head = new Uint8Array(await response.arrayBuffer());
+    const length = response.status === 206 ? totalFromContentRange(response.headers.get("content-range")) : head.length;
+    const validator = response.headers.get("etag");
+    if (!Number.isFinite(length) || head.length >= length) return { source: { data: head }, validator };
+    range = new FetchRangeTransport(url, length, head, filename, validator);
+    range.adoptTail(tail, suffix);
+    return { source: { range }, validator };
+  } finally {
+    if (!range) tail.abort.abort();
   }
-  if (response.status === 416) {
-    // An empty file: let the engine report it as an invalid PDF.
-    tail.abort.abort();
-    return { source: { data: new Uint8Array(0) }, validator: null };
-  }
-  if (response.status !== 206 && response.status !== 200) {
-    tail.abort.abort();
-    throw await responseError(response, url);
-  }
-  const head = new Uint8Array(await response.arrayBuffer());
-  const length = response.status === 206 ? totalFromContentRange(response.headers.get("content-range")) : head.length;
-  const validator = response.headers.get("etag");
-  if (!Number.isFinite(length) || head.length >= length) {
-    tail.abort.abort();
-    return { source: { data: head }, validator };
-  }
-  const range = new FetchRangeTransport(url, length, head, filename, validator);
-  range.adoptTail(tail, suffix);
-  return { source: { range }, validator };
 }
