@@ -97,9 +97,10 @@ try {
   console.log(`${made} bookmark edits of a ${CHAPTERS * (PER_CHAPTER + 1)}-item outline, saved to another file; median of ${RUNS}`);
   console.log(`  without bookmark edits:  ${ms(without, "total").toFixed(0)} ms to the toast (engine ${ms(without, "engine").toFixed(0)} ms)`);
   console.log(`  with the edits:          ${ms(withEdits, "total").toFixed(0)} ms to the toast (engine ${ms(withEdits, "engine").toFixed(0)} ms)`);
+  console.log(`  the first save without:  ${without[0].total.toFixed(0)} ms to the toast (engine ${without[0].engine.toFixed(0)} ms)`);
   console.log(`  the first save of them:  ${first.total.toFixed(0)} ms to the toast (engine ${first.engine.toFixed(0)} ms)`);
   console.log(`  save to engine without / with the edits: ${ms(without, "before").toFixed(0)} / ${ms(withEdits, "before").toFixed(0)} ms`);
-  console.log(`  ratio with / without: ${(ms(withEdits, "total") / ms(without, "total")).toFixed(2)}× (first save ${(first.total / ms(without, "total")).toFixed(2)}×)`);
+  console.log(`  ratio with / without: ${(ms(withEdits, "total") / ms(without, "total")).toFixed(2)}× (first save of the edits against the median without ${(first.total / ms(without, "total")).toFixed(2)}×, against the first without ${(first.total / without[0].total).toFixed(2)}×)`);
   const size = (file) => fs.statSync(file).size;
   console.log(`  file: ${(size(source) / 1e6).toFixed(1)} MB; update without / with the edits: ${((size(targets[0]) - size(source)) / 1e3).toFixed(0)} / ${((size(targets[RUNS]) - size(source)) / 1e3).toFixed(0)} kB`);
 } finally {

@@ -45,10 +45,12 @@ describe("saving", () => {
   test("without edits downloadOrSave hands over the file's own bytes", async () => {
     assert.equal((await openFile(app, form)).value?.pages, 2);
     await app.run(() => {
-      window.__waitSeen = false;
+      window.__waitSeen = null;
       const original = window.veliraSaveFile;
       window.veliraSaveFile = async (...args) => {
-        window.__waitSeen = document.body.classList.contains("wait");
+        // The busy pointer over the controls and the pages while the save runs.
+        const cursor = (selector) => getComputedStyle(document.querySelector(selector)).cursor;
+        window.__waitSeen = [cursor("body"), cursor("#toolbarViewer button"), cursor("#viewerContainer"), cursor(".page")];
         return original(...args);
       };
       return PDFViewerApplication.downloadOrSave().then(() => (window.veliraSaveFile = original));
@@ -58,7 +60,7 @@ describe("saving", () => {
     assert.equal(saves[0].name, "form.pdf");
     assert.ok(fs.readFileSync(saves[0].file).equals(fs.readFileSync(form)));
     const state = await app.run(() => ({ events: window.__savedEvents, wait: window.__waitSeen, busy: document.body.classList.contains("wait") }));
-    assert.deepEqual(state, { events: 0, wait: true, busy: false });
+    assert.deepEqual(state, { events: 0, wait: Array(4).fill("progress"), busy: false });
   });
 
   test("a filled form field makes downloadOrSave save, and the bytes hold the value", async () => {
