@@ -634,6 +634,7 @@ function endDrag(drop) {
   if (!ended) return;
   ended.marked?.classList.remove("vl-drop-before", "vl-drop-after", "vl-drop-into");
   document.body.classList.remove("vl-dragging");
+  ended.link?.classList.remove("vl-dragged");
   const tab = shownTab();
   const place = ended.place;
   if (!drop || !ended.moving || !place || !tab) return;
@@ -648,10 +649,12 @@ function endDrag(drop) {
 
 function installDragging(outline) {
   outline.addEventListener("dragstart", (event) => event.preventDefault());
+  // A press on a row starts a drag or a click, never a text selection.
+  document.addEventListener("selectstart", (event) => drag && event.preventDefault());
   outline.addEventListener("pointerdown", (event) => {
     const row = rowOf(event.target);
     if (event.button !== 0 || !row || event.target.closest(".treeItemToggler, input")) return;
-    drag = { ref: row.dataset.ref, x: event.clientX, y: event.clientY, moving: false, place: null, marked: null };
+    drag = { ref: row.dataset.ref, link: linkOf(row), x: event.clientX, y: event.clientY, moving: false, place: null, marked: null };
   });
   window.addEventListener("pointermove", (event) => {
     if (!drag) return;
@@ -659,6 +662,7 @@ function installDragging(outline) {
       if (Math.hypot(event.clientX - drag.x, event.clientY - drag.y) < DRAG_START_PX) return;
       drag.moving = true;
       document.body.classList.add("vl-dragging");
+      drag.link?.classList.add("vl-dragged");
     }
     markDrop(dropPlace(event));
     edgeScroll(event);

@@ -330,7 +330,17 @@ describe("bookmarks", () => {
         .move({ origin: target, x: 0, y: Math.round((part - 0.5) * height) })
         .pause(100)
         .perform();
-      if (cancel) await keys("Escape");
+      if (cancel) {
+        // Mid-drag: the grabbing pointer over the dragged row, the row it
+        // would go to and the controls, and no text selected.
+        const during = await app.driver.executeScript(
+          (...links) => [...links, document.querySelector("#toolbarViewer button")].map((e) => getComputedStyle(e).cursor).concat(String(getSelection())),
+          source,
+          target,
+        );
+        assert.deepEqual(during, ["grabbing", "grabbing", "grabbing", ""]);
+        await keys("Escape");
+      }
       await app.driver.actions({ async: true }).release().perform();
     };
     await dragTo("Three", "One", 0.1);
@@ -347,6 +357,7 @@ describe("bookmarks", () => {
     await pause(300);
     assert.equal(await tree(), "Three One.b Two(One(One.a))");
     assert.deepEqual((await state()).edits, ["move", "move", "move"]);
+    assert.equal(await app.run(() => document.querySelectorAll(".vl-dragged, .vl-drop-before, .vl-drop-after, .vl-drop-into").length), 0);
   });
 
   test("saving to another file keeps the edits listed; cancelling changes nothing", async () => {
