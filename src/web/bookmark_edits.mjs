@@ -241,15 +241,20 @@ export class EditedOutline {
         addedNames.set(node, -added.push({ title: node.title, dest: node.dest && { ...node.dest } }));
       }
     }
+    // A loaded item listed under its loaded parent goes by its index there,
+    // read off its ref ("p3.7" under "p3", "p4" at the top); any other by
+    // its path. `parentRef`: null for the top level, undefined for an added
+    // item (it has no loaded children).
     const nameIn = (child, parentRef) => {
       if (!child.item) return addedNames.get(child);
-      const path = pathOf(child.ref);
-      const loadedParent = path.length > 1 ? loadedRef(path.slice(0, -1)) : null;
-      return loadedParent === parentRef ? path.at(-1) : path;
+      const { ref } = child;
+      const cut = ref.lastIndexOf(".");
+      const own = parentRef === null ? cut < 0 : cut === parentRef?.length && ref.startsWith(parentRef);
+      return own ? Number(ref.slice(cut + 1 || 1)) : pathOf(ref);
     };
     const listOf = (node, name) => ({
       parent: name,
-      items: (node ? node.children : this.top).map((child) => nameIn(child, node?.item ? node.ref : null)),
+      items: (node ? node.children : this.top).map((child) => nameIn(child, node ? (node.item ? node.ref : undefined) : null)),
     });
     const lists = [];
     for (const ref of parents) {

@@ -358,6 +358,14 @@ describe("bookmarks", () => {
     assert.equal(await tree(), "Three One.b Two(One(One.a))");
     assert.deepEqual((await state()).edits, ["move", "move", "move"]);
     assert.equal(await app.run(() => document.querySelectorAll(".vl-dragged, .vl-drop-before, .vl-drop-after, .vl-drop-into").length), 0);
+    // An existing top-level row dragged into a new bookmark is saved there.
+    await addBookmark("Added");
+    await treeBecomes("Three One.b Two(One(One.a)) Added");
+    await dragTo("Three", "Added", 0.5);
+    await treeBecomes("One.b Two(One(One.a)) Added(Three)");
+    await app.grant([file("dragged-saved.pdf")], { write: true });
+    await saveRowTo(file("dragged-saved.pdf"));
+    assert.equal(fileTree("dragged-saved.pdf"), "One.b Two(One(One.a)) Added(Three)");
   });
 
   test("saving to another file keeps the edits listed; cancelling changes nothing", async () => {

@@ -74,6 +74,12 @@ test("the save changes hold the lists the edits changed, the kept items renamed 
       ],
     },
   });
+  // A top-level item moved into an added one goes there by its path: an
+  // index would name an added item's own loaded child, and it has none.
+  assert.deepEqual(saveOptionsFrom(loaded(), [add("n1", null, 0), move("p1", null, 2, "n1", 0)]).outlineChanges.lists, [
+    { parent: null, items: [-1, 0, 2] },
+    { parent: -1, items: [[1]] },
+  ]);
   assert.equal(saveOptionsFrom(loaded(), []), null);
   assert.deepEqual(saveOptionsFrom(null, [add("n1", null, 0)]).outlineChanges, {
     added: [{ title: "n1", dest: view(1) }],
