@@ -1,8 +1,8 @@
-// Random sequences of bookmark edits, made on the viewer's edited outline as
-// the panel makes them, saved through the changes the viewer builds from it
-// (`outlineChanges`), then read back by mutool and by pdf.js: the file holds
-// what the panel showed, titles, nesting and the pages of the items pointed
-// at a view. Each seed is one sequence; a failure names it.
+// Random sequences of bookmark edits and undos, made on the viewer's edited
+// outline as the panel makes them, saved through the changes the viewer
+// builds from it (`outlineChanges`), then read back by mutool and by pdf.js:
+// the file holds what the panel showed, titles, nesting and the pages of the
+// items pointed at a view. Each seed is one sequence; a failure names it.
 
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
@@ -105,7 +105,12 @@ for (const { kind, convert } of KINDS) {
         }
         const rand = random(seed);
         const edited = new EditedOutline(loaded);
-        const edits = Array.from({ length: EDITS }, (_, n) => randomEdit(edited, rand, n));
+        // Now and then the last edit undone, as Ctrl+Z takes it back.
+        const edits = [];
+        for (let n = 0; n < EDITS; n++) {
+          if (edits.length && rand() < 0.2) assert.ok(edited.revert(edits.pop()), "the undo applies");
+          else edits.push(randomEdit(edited, rand, n));
+        }
         const want = shown(edited.top);
         const saved = await saveWith(original, saveOptionsOf(edited, edits), { before: (d) => d.getOutline() });
         const check = qpdfCheck(saved);
