@@ -21,6 +21,7 @@ import {
   viewDest,
   viewItem,
 } from "./bookmark_edits.mjs";
+import { installRowDragging, rowDragging } from "./outline_row_dragging.mjs";
 import { showNotice } from "./user_messages.mjs";
 import { makeButton } from "./dom.mjs";
 import {
@@ -594,96 +595,23 @@ function onKeyDown(event) {
   run();
 }
 
-// Dragging a row (with its children) before, after or into another: a line
-// or a frame marks where it goes, and near the panel's edges it scrolls.
-const DRAG_START_PX = 5;
-const EDGE_PX = 24;
-let drag = null;
-
-function dropPlace(event) {
-  const row = rowOf(document.elementFromPoint(event.clientX, event.clientY));
-  const link = linkOf(row);
-  if (!row || !link || !shown) return null;
-  const node = shown.edited.node(row.dataset.ref);
-  if (!node || EditedOutline.within(node, shown.edited.node(drag.ref))) return null;
-  const box = link.getBoundingClientRect();
-  const y = (event.clientY - box.top) / Math.max(box.height, 1);
-  const where = y < 0.3 ? "before" : y > 0.7 && !viewerApp.pdfOutlineViewer.isOpen(row) ? "after" : y > 0.7 ? "into-first" : "into";
-  return { row, node, where };
-}
-
-function markDrop(place) {
-  drag.marked?.classList.remove("vl-drop-before", "vl-drop-after", "vl-drop-into");
-  drag.place = place;
-  drag.marked = place ? linkOf(place.row) : null;
-  const kind = place?.where === "into-first" ? "into" : place?.where;
-  drag.marked?.classList.add(`vl-drop-${kind}`);
-}
-
-function edgeScroll(event) {
-  const scroller = panel()?.parentElement;
-  if (!scroller) return;
-  const box = scroller.getBoundingClientRect();
-  if (event.clientY < box.top + EDGE_PX) scroller.scrollTop -= EDGE_PX;
-  else if (event.clientY > box.bottom - EDGE_PX) scroller.scrollTop += EDGE_PX;
-}
-
-function endDrag(drop) {
-  const ended = drag;
-  drag = null;
-  if (!ended) return;
-  ended.marked?.classList.remove("vl-drop-before", "vl-drop-after", "vl-drop-into");
-  document.body.classList.remove("vl-dragging");
-  ended.link?.classList.remove("vl-dragged");
+// Where a dragged row goes: by a row outside its own children, before,
+// after, or into it as the first or the last child.
+function dropRow(draggedRef, row, where) {
   const tab = shownTab();
-  const place = ended.place;
-  if (!drop || !ended.moving || !place || !tab) return;
-  const { node, where } = place;
+  const node = shown?.edited.node(row.dataset.ref);
+  if (!tab || !node) return;
   const siblings = shown.edited.siblings(node);
   const parent = node.parent?.ref ?? null;
-  if (where === "before") moveItem(tab, ended.ref, parent, siblings.indexOf(node));
-  else if (where === "after") moveItem(tab, ended.ref, parent, siblings.indexOf(node) + 1);
-  else if (where === "into-first") moveItem(tab, ended.ref, node.ref, 0);
-  else moveItem(tab, ended.ref, node.ref, node.children.length);
+  if (where === "before") moveItem(tab, draggedRef, parent, siblings.indexOf(node));
+  else if (where === "after") moveItem(tab, draggedRef, parent, siblings.indexOf(node) + 1);
+  else if (where === "into-first") moveItem(tab, draggedRef, node.ref, 0);
+  else moveItem(tab, draggedRef, node.ref, node.children.length);
 }
 
-function installDragging(outline) {
-  outline.addEventListener("dragstart", (event) => event.preventDefault());
-  // A press on a row starts a drag or a click, never a text selection.
-  document.addEventListener("selectstart", (event) => drag && event.preventDefault());
-  outline.addEventListener("pointerdown", (event) => {
-    const row = rowOf(event.target);
-    if (event.button !== 0 || !row || event.target.closest(".treeItemToggler, input")) return;
-    drag = { ref: row.dataset.ref, link: linkOf(row), x: event.clientX, y: event.clientY, moving: false, place: null, marked: null };
-  });
-  window.addEventListener("pointermove", (event) => {
-    if (!drag) return;
-    if (!drag.moving) {
-      if (Math.hypot(event.clientX - drag.x, event.clientY - drag.y) < DRAG_START_PX) return;
-      drag.moving = true;
-      document.body.classList.add("vl-dragging");
-      drag.link?.classList.add("vl-dragged");
-    }
-    markDrop(dropPlace(event));
-    edgeScroll(event);
-  });
-  window.addEventListener("pointerup", () => {
-    // A drag ends without the click that would follow the link (if the web
-    // view makes one at all).
-    if (drag?.moving) {
-      const swallow = (event) => event.stopPropagation();
-      window.addEventListener("click", swallow, { capture: true, once: true });
-      setTimeout(() => window.removeEventListener("click", swallow, { capture: true }), 0);
-    }
-    endDrag(true);
-  });
-  window.addEventListener("keydown", (event) => {
-    if (drag?.moving && event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      endDrag(false);
-    }
-  }, true);
+function acceptsDrop(row, draggedRef) {
+  const node = shown?.edited.node(row.dataset.ref);
+  return !!node && !EditedOutline.within(node, shown.edited.node(draggedRef));
 }
 
 // How long after a click on a row the focus stays in the panel.
@@ -718,9 +646,9 @@ function installInput(outline) {
     if (row && event.target === linkOf(row) && shown?.selected !== row.dataset.ref) select(row.dataset.ref, { focus: false });
   });
   outline.addEventListener("pointerover", (event) => {
-    if (!drag?.moving) showControls(rowOf(event.target));
+    if (!rowDragging()) showControls(rowOf(event.target));
   });
-  installDragging(outline);
+  installRowDragging(outline, { rowOf, linkOf, accepts: acceptsDrop, isOpen: (row) => viewerApp.pdfOutlineViewer.isOpen(row), drop: dropRow });
 }
 
 // ---- saving ---------------------------------------------------------------------------
