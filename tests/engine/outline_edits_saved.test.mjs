@@ -41,9 +41,14 @@ function present(edited) {
   return nodes;
 }
 
+// Titles as users type them: brackets, backslashes, quotes, accents, other
+// scripts and emoji, each made unique by its edit's number.
+const SPICES = ["", "(", ") \\ (", '"quoted"', "é ß", "日本語", "🙂 ok", "a\\b", "#1 & <2>"];
+
 // One edit the panel could make now, applied.
 function randomEdit(edited, rand, n) {
   const pick = (list) => list[Math.floor(rand() * list.length)];
+  const name = (letter, number) => `${letter}${number}${pick(SPICES)}`;
   const nodes = present(edited);
   const place = (list) => Math.floor(rand() * (list.length + 1));
   const view = () => viewDest({ pageIndex: Math.floor(rand() * PAGES), left: 0, top: 300, zoom: null });
@@ -52,7 +57,7 @@ function randomEdit(edited, rand, n) {
   let edit;
   if (kind === "add") {
     const parent = rand() < 0.4 || !node ? null : node;
-    edit = { op: "add", ref: `n${n}`, title: `N${n}`, dest: view(), parent: parent?.ref ?? null, index: place(parent ? parent.children : edited.top) };
+    edit = { op: "add", ref: `n${n}`, title: name("N", n), dest: view(), parent: parent?.ref ?? null, index: place(parent ? parent.children : edited.top) };
   } else if (kind === "move") {
     const targets = [null, ...nodes.filter((t) => !EditedOutline.within(t, node))];
     const to = pick(targets);
@@ -67,7 +72,7 @@ function randomEdit(edited, rand, n) {
       toIndex: Math.floor(rand() * (toList.length + (toList === siblings ? 0 : 1))),
     };
   } else if (kind === "rename") {
-    edit = { op: "rename", ref: node.ref, from: node.title, to: `R${n}` };
+    edit = { op: "rename", ref: node.ref, from: node.title, to: name("R", n) };
   } else if (kind === "point") {
     edit = { op: "point", ref: node.ref, from: node.dest, to: view() };
   } else {

@@ -110,6 +110,12 @@ export function qpdfOutline(bytes, password) {
   return { outline: { count: root["/Count"] ?? null, items }, root, objects, catalog, errors };
 }
 
+// A title as mutool quotes it: C escapes for quotes, backslashes and
+// control characters.
+const ESCAPED = { n: "\n", r: "\r", t: "\t", b: "\b", f: "\f" };
+const unquote = (text) =>
+  text.replace(/\\(x[0-9a-fA-F]{2}|u[0-9a-fA-F]{4}|.)/g, (_, c) => (c.length > 1 ? String.fromCharCode(parseInt(c.slice(1), 16)) : (ESCAPED[c] ?? c)));
+
 // mutool's outline listing: one line per item, a mark for its state ("-"
 // open, "+" closed, "|" no children), tabs for depth, quoted title, then
 // where it goes ("#page=N&zoom=Z,X,Y", an address, or nothing).
@@ -124,7 +130,7 @@ export function mutoolOutline(bytes, password) {
       const m = /^([-+|])(\t+)"(.*)"(?:\t(.*)|$)/.exec(line);
       if (!m) continue;
       const depth = m[2].length - 1;
-      const item = { title: m[3], open: { "-": true, "+": false, "|": null }[m[1]], link: m[4] ?? "", kids: [] };
+      const item = { title: unquote(m[3]), open: { "-": true, "+": false, "|": null }[m[1]], link: m[4] ?? "", kids: [] };
       stack.length = depth + 1;
       stack.at(-1).kids.push(item);
       stack.push(item);
