@@ -2,7 +2,8 @@
 // outline as the panel makes them, saved through the changes the viewer
 // builds from it (`outlineChanges`), then read back by mutool and by pdf.js:
 // the file holds what the panel showed, titles, nesting and the pages of the
-// items pointed at a view. Each seed is one sequence; a failure names it.
+// items pointed at a view, in plain and encrypted files. Each seed is one
+// sequence; a failure names it.
 
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
@@ -10,7 +11,7 @@ import { EditedOutline, saveOptionsOf, viewDest } from "../../src/web/bookmark_e
 import { buildPdf } from "../lib/pdf_fixtures.mjs";
 import { openPdf, saveWith } from "./support/engine.mjs";
 import { KINDS } from "./support/outline_cases.mjs";
-import { mutoolOutline, qpdfCheck } from "./support/tools.mjs";
+import { mutoolOutline, qpdfCheck, qpdfConvert } from "./support/tools.mjs";
 
 const PAGES = 6;
 const SOURCE = "-|A[A1 A2[A2x A2y] A3] B C[C1 C2[C2x] C3] D E[E1]";
@@ -96,12 +97,25 @@ const pointedTitles = (tree) => new Set(tree.flatMap((item) => [...(item.page !=
 const engineTree = (items) => items.map((item) => ({ title: item.title, kids: engineTree(item.items) }));
 const bare = (tree) => tree.map(({ title, kids }) => ({ title, kids: bare(kids) }));
 
-for (const { kind, convert } of KINDS) {
-  describe(`random bookmark edits saved as changes, cross-reference ${kind}`, () => {
+// The two cross-reference kinds, and a file encrypted with AES-256 and a
+// user password (its titles are written encrypted).
+const FILES = [
+  ...KINDS.map(({ kind, convert }) => ({ name: `cross-reference ${kind}`, convert, seeds: SEEDS })),
+  {
+    name: "encrypted",
+    convert: (bytes) => qpdfConvert(bytes, ["--encrypt", "user", "owner", "256", "--"]),
+    password: "user",
+    seeds: SEEDS / 4,
+  },
+];
+
+for (const { name, convert, password, seeds } of FILES) {
+  describe(`random bookmark edits saved as changes, ${name}`, () => {
     const original = convert(buildPdf({ pages: PAGES, outline: SOURCE }).bytes);
-    for (let seed = 1; seed <= SEEDS; seed++) {
+    const open = password === undefined ? {} : { password };
+    for (let seed = 1; seed <= seeds; seed++) {
       test(`seed ${seed}`, async () => {
-        const doc = await openPdf(original);
+        const doc = await openPdf(original, open);
         let loaded;
         try {
           loaded = await doc.getOutline();
@@ -117,11 +131,11 @@ for (const { kind, convert } of KINDS) {
           else edits.push(randomEdit(edited, rand, n));
         }
         const want = shown(edited.top);
-        const saved = await saveWith(original, saveOptionsOf(edited, edits), { before: (d) => d.getOutline() });
-        const check = qpdfCheck(saved);
+        const saved = await saveWith(original, saveOptionsOf(edited, edits), { open, before: (d) => d.getOutline() });
+        const check = qpdfCheck(saved, password);
         assert.ok(check.ok, check.output);
-        assert.deepEqual(read(mutoolOutline(saved), pointedTitles(want)), want, `mutool, edits ${JSON.stringify(edits)}`);
-        const reread = await openPdf(saved);
+        assert.deepEqual(read(mutoolOutline(saved, password), pointedTitles(want)), want, `mutool, edits ${JSON.stringify(edits)}`);
+        const reread = await openPdf(saved, open);
         try {
           assert.deepEqual(engineTree((await reread.getOutline()) ?? []), bare(want), "pdf.js");
         } finally {
