@@ -68,7 +68,7 @@ describe("viewer page", () => {
     }));
     assert.deepEqual(page.head, [
       "META:utf-8", "META:viewport", "META:google", "TITLE:Velira PDF", "META:Content-Security-Policy",
-      "LINK:locale/locale.json", "SCRIPT:page_start.js", "SCRIPT:../build/pdf.mjs", "SCRIPT:pdf_viewer.mjs", "LINK:viewer.css", "LINK:velira.css", "SCRIPT:velira.js",
+      "LINK:locale/locale.json", "SCRIPT:page_start.js", "SCRIPT:../build/pdf.mjs", "LINK:viewer.css", "LINK:velira.css", "SCRIPT:velira.js",
       "SCRIPT:viewer.mjs",
     ]);
     assert.deepEqual(page.ids, []);
